@@ -1,0 +1,37 @@
+// Coverage without asking the font system: text drawn in its own colour over a
+// contrasting background, alpha read back from the most distinct channel.
+#pragma once
+
+#include <cstdint>
+
+struct Background {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+struct SampledChannel {
+    int channel;          // byte position in a BGRA pixel: 0 blue, 1 green, 2 red
+    int text_value;
+    int background_value;
+};
+
+// color is 0x00RRGGBB; bits 24..31 are ignored everywhere.
+Background contrast_background(std::uint32_t color);
+
+// The pixel written before drawing, as a little-endian 32-bit value.
+std::uint32_t background_fill_value(Background background);
+
+SampledChannel choose_sampled_channel(std::uint32_t color, Background background);
+
+int extract_alpha(int sample, int text_value, int background_value);
+
+// Fills width * height pixels with the background fill value.
+void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t height,
+                     std::uint32_t fill);
+
+// bitmap: bottom-up BGRx rows as drawn; output: top-down BGRA rows, the text
+// colour in every pixel, straight alpha.
+void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
+                         std::int32_t height, std::uint32_t color,
+                         SampledChannel sampled, std::uint8_t* output);

@@ -1,0 +1,1 @@
+#include "render/cluster_layout.h"
