@@ -15,7 +15,7 @@ find_program(LUAJIT_EXECUTABLE luajit REQUIRED)
 set(GLYPHKILN_LUA_INTERPRETERS lua5.1=${LUA51_EXECUTABLE} luajit=${LUAJIT_EXECUTABLE})
 set(GLYPHKILN_MODULE_SUFFIX .so)
 
-add_library(glyphkiln_platform INTERFACE)
+add_subdirectory(${PROJECT_SOURCE_DIR}/platform ${PROJECT_BINARY_DIR}/platform)
 
 function(glyphkiln_finish_module target)
     # Only the Lua entry leaves the module, template instances of the C++

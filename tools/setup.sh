@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     liblua5.1-0-dev lua5.1 luajit
     libgtest-dev googletest
-    libfreetype-dev libfontconfig-dev
+    libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
 )
 
