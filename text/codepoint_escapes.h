@@ -9,6 +9,7 @@
 
 // Replaces every escape by the UTF-16 units of its code point and writes one
 // trace line "16, <escape>" per escape to the standard output, flushed per line.
+// Throws only std::bad_alloc, when memory runs out.
 std::wstring expand_codepoint_escapes(std::wstring text);
 
 // The replacement of one matched escape (braces included): 0, 1 or 2 units.
