@@ -7,3 +7,9 @@ extern "C" {
 
 // Returns the module version 0, 2, 0.
 int get_ver(lua_State* L);
+
+// Draws the text (code page 932, with code-point escapes) in the face with
+// height, color, spacing, weight, italic and strikeout; returns the pixel
+// buffer (or a null light userdata), the width or a negative status, the
+// height, the x origin and 0.
+int drawtextcalcalpha(lua_State* L);

@@ -23,8 +23,21 @@ struct DrawResult {
     std::int32_t height;
     std::int32_t origin_x;
     std::int32_t reserved;
+    // The Lua state could not allocate the output buffer: its error value is
+    // on top of the stack, every platform object is released, and the caller
+    // must re-raise it once nothing of its own is alive.
+    bool lua_error_pending;
 };
 
 constexpr std::int32_t STATUS_NO_INPUT = -1;
 constexpr std::int32_t STATUS_FONT_FAILED = -2;
 constexpr std::int32_t STATUS_BITMAP_FAILED = -3;
+
+// Draws text in the font face into a new userdata left on top of L's stack
+// (only when the returned width is 1 or more). text and face are 0-terminated
+// UTF-16 strings; a null one gives STATUS_NO_INPUT. On every other outcome
+// the stack is as it was, except for the error value when lua_error_pending.
+// Throws std::bad_alloc when a scratch array cannot be allocated; nothing is
+// pushed or left acquired then.
+DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
+                       const DrawParams& params);
