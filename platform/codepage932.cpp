@@ -1,1 +1,186 @@
+// MultiByteToWideChar for code page 932 over glibc's iconv "CP932", and the
+// last-error value it reports through GetLastError.
+//
+// iconv and Windows agree on every byte sequence iconv accepts. Where iconv
+// refuses, Windows substitutes instead of failing, so runs of valid input go
+// through iconv in blocks and each refused byte or pair is replaced here.
 #include "platform/platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+static_assert(sizeof(WCHAR) == 4, "iconv's WCHAR_T target is UCS-4 in host order here");
+
+constexpr UINT CODE_PAGE_932 = 932;
+constexpr DWORD MB_PRECOMPOSED_FLAG = 0x1;
+constexpr DWORD ERROR_INVALID_PARAMETER_CODE = 87;
+constexpr DWORD ERROR_INVALID_FLAGS_CODE = 1004;
+
+// Katakana middle dot: Windows' default character for code page 932.
+constexpr WCHAR DEFAULT_CHAR = 0x30FB;
+
+// Query mode counts through this many units at a time.
+constexpr std::size_t COUNT_BLOCK_UNITS = 256;
+
+// Per thread, as on Windows; constant-initialised.
+thread_local DWORD last_error = 0;
+
+int fail(DWORD error)
+{
+    last_error = error;
+    return 0;
+}
+
+bool is_lead_byte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+struct Substitute {
+    WCHAR unit;
+    std::size_t bytes;
+};
+
+// What Windows yields at a byte iconv refuses.
+Substitute substitute_at(const unsigned char* in, std::size_t left)
+{
+    const unsigned char byte = in[0];
+    if (is_lead_byte(byte)) {
+        // A bad or unassigned pair is one default character; a 0 after the
+        // lead byte is not swallowed, it is still the terminator.
+        const bool has_second = left >= 2 && in[1] != 0;
+        return {DEFAULT_CHAR, has_second ? std::size_t{2} : std::size_t{1}};
+    }
+    switch (byte) {
+    case 0x80: return {0x0080, 1};
+    case 0xA0: return {0xF8F0, 1};
+    case 0xFD: return {0xF8F1, 1};
+    case 0xFE: return {0xF8F2, 1};
+    case 0xFF: return {0xF8F3, 1};
+    default: return {DEFAULT_CHAR, 1};  // iconv refuses no other single byte
+    }
+}
+
+struct Converter {
+    iconv_t cd;
+    Converter() : cd(iconv_open("WCHAR_T", "CP932")) {}
+    ~Converter()
+    {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+};
+
+// Where the units go: the caller's buffer, or (query mode, target null)
+// a scratch block that is only counted.
+struct Output {
+    WCHAR* target;
+    std::size_t limit;
+    std::size_t produced;
+    WCHAR scratch[COUNT_BLOCK_UNITS];
+};
+
+WCHAR* room_start(Output& out)
+{
+    return out.target ? out.target + out.produced : out.scratch;
+}
+
+std::size_t room_units(const Output& out)
+{
+    return out.target ? out.limit - out.produced : COUNT_BLOCK_UNITS;
+}
+
+enum class Outcome { done, output_full, no_converter };
+
+Outcome convert(const unsigned char* in, std::size_t left, Output& out)
+{
+    Converter converter;
+    if (converter.cd == reinterpret_cast<iconv_t>(-1))
+        return Outcome::no_converter;
+    iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
+
+    while (left > 0) {
+        const std::size_t room = room_units(out);
+        if (room == 0)
+            return Outcome::output_full;
+        WCHAR* start = room_start(out);
+        char* in_bytes = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+        char* out_bytes = reinterpret_cast<char*>(start);
+        std::size_t out_left = room * sizeof(WCHAR);
+        const std::size_t result = iconv(converter.cd, &in_bytes, &left, &out_bytes, &out_left);
+        const int error = errno;
+        const std::size_t units = room - out_left / sizeof(WCHAR);
+        out.produced += units;
+        in = reinterpret_cast<const unsigned char*>(in_bytes);
+        if (result != static_cast<std::size_t>(-1) || left == 0)
+            continue;
+        if (error == E2BIG) {
+            // Each character is one unit, so iconv stops only on a full block;
+            // no progress at all would loop forever.
+            if (units == 0)
+                return Outcome::output_full;
+            continue;
+        }
+        // EILSEQ, or EINVAL for a lead byte at the end of the input.
+        if (room_units(out) == 0)
+            return Outcome::output_full;
+        const Substitute sub = substitute_at(in, left);
+        *room_start(out) = sub.unit;
+        ++out.produced;
+        in += sub.bytes;
+        left -= sub.bytes;
+    }
+    return Outcome::done;
+}
+
+} // namespace
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_bytes,
+                        LPWSTR target, int target_units)
+{
+    if (code_page != CODE_PAGE_932)
+        return fail(ERROR_INVALID_PARAMETER_CODE);
+    if (!source || source_bytes == 0 || target_units < 0 || (!target && target_units > 0))
+        return fail(ERROR_INVALID_PARAMETER_CODE);
+    // Precomposed is all code page 932 has. The other flags (failing on
+    // invalid input among them) are not provided: refusing them beats
+    // silently substituting when the caller asked for something else.
+    if ((flags & ~MB_PRECOMPOSED_FLAG) != 0)
+        return fail(ERROR_INVALID_FLAGS_CODE);
+
+    // Any negative length means "up to and including the terminator".
+    std::size_t length = 0;
+    if (source_bytes < 0) {
+        length = std::strlen(source) + 1;
+        if (length > static_cast<std::size_t>(INT_MAX))
+            return fail(ERROR_INVALID_PARAMETER_CODE);  // the count could not be returned
+    } else {
+        length = static_cast<std::size_t>(source_bytes);
+    }
+
+    Output out;
+    out.target = target_units > 0 ? target : nullptr;
+    out.limit = static_cast<std::size_t>(target_units);
+    out.produced = 0;
+    switch (convert(reinterpret_cast<const unsigned char*>(source), length, out)) {
+    case Outcome::done:
+        break;
+    case Outcome::output_full:
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    case Outcome::no_converter:
+        return fail(ERROR_INVALID_PARAMETER_CODE);
+    }
+    // At most one unit per byte, and the length fits an int.
+    return static_cast<int>(out.produced);
+}
+
+DWORD GetLastError()
+{
+    return last_error;
+}
