@@ -127,7 +127,8 @@ Outcome convert(const unsigned char* in, std::size_t left, Output& out)
                 return Outcome::output_full;
             continue;
         }
-        // EILSEQ, or EINVAL for a lead byte at the end of the input.
+        // EILSEQ, or EINVAL for a lead byte at the end of the input. iconv
+        // reports a full output first, but do not rely on that.
         if (room_units(out) == 0)
             return Outcome::output_full;
         const Substitute sub = substitute_at(in, left);
