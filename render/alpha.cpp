@@ -1,1 +1,100 @@
 #include "render/alpha.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// Pixels are assembled as 32-bit values and stored in memory order B, G, R, A.
+#if defined(__BYTE_ORDER__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel values assume little-endian");
+#endif
+
+namespace {
+
+constexpr std::uint32_t COLOR_MASK = 0x00FFFFFF;
+
+std::uint8_t red_of(std::uint32_t color) { return static_cast<std::uint8_t>(color >> 16); }
+std::uint8_t green_of(std::uint32_t color) { return static_cast<std::uint8_t>(color >> 8); }
+std::uint8_t blue_of(std::uint32_t color) { return static_cast<std::uint8_t>(color); }
+
+std::uint8_t contrast(std::uint8_t value) { return value < 128 ? 255 : 0; }
+
+} // namespace
+
+Background contrast_background(std::uint32_t color)
+{
+    return Background{contrast(red_of(color)), contrast(green_of(color)),
+                      contrast(blue_of(color))};
+}
+
+std::uint32_t background_fill_value(Background background)
+{
+    return 0xFF000000u | static_cast<std::uint32_t>(background.red) << 16 |
+           static_cast<std::uint32_t>(background.green) << 8 | background.blue;
+}
+
+SampledChannel choose_sampled_channel(std::uint32_t color, Background background)
+{
+    const SampledChannel red{2, red_of(color), background.red};
+    const SampledChannel green{1, green_of(color), background.green};
+    const SampledChannel blue{0, blue_of(color), background.blue};
+    const int d_red = std::abs(red.background_value - red.text_value);
+    const int d_green = std::abs(green.background_value - green.text_value);
+    const int d_blue = std::abs(blue.background_value - blue.text_value);
+    // Largest difference wins; ties go red, then green, then blue.
+    if (d_red >= d_green)
+        return d_red >= d_blue ? red : blue;
+    return d_green >= d_blue ? green : blue;
+}
+
+int extract_alpha(int sample, int text_value, int background_value)
+{
+    const int range = text_value - background_value;
+    if (range == 0)
+        return 0;
+    // Factor 256: a sample at the text value reaches 256 and clamps to 255.
+    const int alpha = (sample - background_value) * 256 / range;
+    return alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+}
+
+void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t height,
+                     std::uint32_t fill)
+{
+    if (width < 1 || height < 1)
+        return;
+    std::fill_n(bitmap, static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                fill);
+}
+
+void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
+                         std::int32_t height, std::uint32_t color,
+                         SampledChannel sampled, std::uint8_t* output)
+{
+    if (width < 1 || height < 1)
+        return;
+
+    // One finished pixel per possible sample: the loop below is a lookup and a store.
+    std::uint32_t pixel_for_sample[256];
+    const std::uint32_t colour = color & COLOR_MASK;
+    for (int sample = 0; sample < 256; ++sample) {
+        const auto alpha = static_cast<std::uint32_t>(
+            extract_alpha(sample, sampled.text_value, sampled.background_value));
+        pixel_for_sample[sample] = colour | alpha << 24;
+    }
+
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    const std::size_t rows = static_cast<std::size_t>(height);
+    const std::size_t columns = static_cast<std::size_t>(width);
+    const std::size_t channel = static_cast<std::size_t>(sampled.channel);
+    for (std::size_t r = 0; r < rows; ++r) {
+        // The drawn bitmap is bottom-up: its last memory row is the top row.
+        const std::uint8_t* source = bitmap + (rows - 1 - r) * row_bytes + channel;
+        std::uint8_t* target = output + r * row_bytes;
+        for (std::size_t x = 0; x < columns; ++x) {
+            const std::uint32_t pixel = pixel_for_sample[source[x * 4]];
+            std::memcpy(target + x * 4, &pixel, 4);
+        }
+    }
+}

@@ -24,14 +24,18 @@ std::uint32_t background_fill_value(Background background);
 
 SampledChannel choose_sampled_channel(std::uint32_t color, Background background);
 
+// Inputs are channel values 0..255. Gives 0..255; 0 when text_value equals
+// background_value or the sample lies on the far side of the background.
 int extract_alpha(int sample, int text_value, int background_value);
 
-// Fills width * height pixels with the background fill value.
+// Fills width * height pixels with the background fill value; nothing when
+// width or height is below 1.
 void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t height,
                      std::uint32_t fill);
 
 // bitmap: bottom-up BGRx rows as drawn; output: top-down BGRA rows, the text
-// colour in every pixel, straight alpha.
+// colour in every pixel, straight alpha. sampled.channel must be 0, 1 or 2.
+// Nothing is read or written when width or height is below 1.
 void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
                          std::int32_t height, std::uint32_t color,
                          SampledChannel sampled, std::uint8_t* output);

@@ -1,1 +1,290 @@
+#include "render/alpha.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::uint32_t value)
+{
+    Bytes bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+constexpr int BLUE = 0;
+constexpr int GREEN = 1;
+constexpr int RED = 2;
+
+// ---------------------------------------------------------------------------
+// Background, fill and sampled channel per text colour
+
+struct ColourCase {
+    const char* name;
+    std::uint32_t color;
+    Bytes fill_bytes; // blue, green, red, fourth byte
+    int channel;
+    int text_value;
+    int background_value;
+};
+
+class Colour : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colour, BackgroundFillAndChannel)
+{
+    const ColourCase& c = GetParam();
+    // Bits 24..31 change nothing.
+    for (std::uint32_t high : {0x00000000u, 0xFF000000u, 0x5A000000u, 0x01000000u}) {
+        SCOPED_TRACE(testing::Message() << "color 0x" << std::hex << (c.color | high));
+        const Background background = contrast_background(c.color | high);
+        EXPECT_EQ(bytes_of(background_fill_value(background)), c.fill_bytes);
+        const SampledChannel sampled = choose_sampled_channel(c.color | high, background);
+        EXPECT_EQ(sampled.channel, c.channel);
+        EXPECT_EQ(sampled.text_value, c.text_value);
+        EXPECT_EQ(sampled.background_value, c.background_value);
+    }
+}
+
+const ColourCase colour_cases[] = {
+    {"Black", 0x000000, {0xFF, 0xFF, 0xFF, 0xFF}, RED, 0, 255},
+    {"White", 0xFFFFFF, {0x00, 0x00, 0x00, 0xFF}, RED, 255, 0},
+    {"PureGreenTieGoesRed", 0x00FF00, {0xFF, 0x00, 0xFF, 0xFF}, RED, 0, 255},
+    {"PureRed", 0xFF0000, {0xFF, 0xFF, 0x00, 0xFF}, RED, 255, 0},
+    {"PureBlue", 0x0000FF, {0x00, 0xFF, 0xFF, 0xFF}, RED, 0, 255},
+    {"GreenLargest", 0x80FF80, {0x00, 0x00, 0x00, 0xFF}, GREEN, 255, 0},
+    {"BlueLargestOverRed", 0x408020, {0xFF, 0x00, 0xFF, 0xFF}, BLUE, 32, 255},
+    {"BlueLargestOverGreen", 0x643C0A, {0xFF, 0xFF, 0xFF, 0xFF}, BLUE, 10, 255},
+    {"RedBlueTieGoesRed", 0x108010, {0xFF, 0x00, 0xFF, 0xFF}, RED, 16, 255},
+    {"GreenBlueTieGoesGreen", 0x800000, {0xFF, 0xFF, 0x00, 0xFF}, GREEN, 0, 255},
+    {"Grey128", 0x808080, {0x00, 0x00, 0x00, 0xFF}, RED, 128, 0},
+    {"Grey127", 0x7F7F7F, {0xFF, 0xFF, 0xFF, 0xFF}, RED, 127, 255},
+    {"ThresholdPerChannel", 0x7F807F, {0xFF, 0x00, 0xFF, 0xFF}, RED, 127, 255},
+};
+
+INSTANTIATE_TEST_SUITE_P(TextColour, Colour, testing::ValuesIn(colour_cases),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ContrastBackground, EachChannelFlipsBetween127And128)
+{
+    const Background low = contrast_background(0x7F7F7F);
+    EXPECT_EQ(low.red, 255);
+    EXPECT_EQ(low.green, 255);
+    EXPECT_EQ(low.blue, 255);
+    const Background high = contrast_background(0x808080);
+    EXPECT_EQ(high.red, 0);
+    EXPECT_EQ(high.green, 0);
+    EXPECT_EQ(high.blue, 0);
+    const Background mixed = contrast_background(0x80007F);
+    EXPECT_EQ(mixed.red, 0);
+    EXPECT_EQ(mixed.green, 255);
+    EXPECT_EQ(mixed.blue, 255);
+}
+
+// ---------------------------------------------------------------------------
+// extract_alpha
+
+struct AlphaCase {
+    int text_value;
+    int background_value;
+    int sample;
+    int alpha;
+};
+
+TEST(ExtractAlpha, Samples)
+{
+    const AlphaCase cases[] = {
+        // Black text on white.
+        {0, 255, 255, 0},
+        {0, 255, 128, 127}, // 127.5 truncates
+        {0, 255, 0, 255},   // 256 clamps
+        // White text on black.
+        {255, 0, 0, 0},
+        {255, 0, 255, 255},
+        {255, 0, 1, 1},
+        // Grey 128 on black.
+        {128, 0, 1, 2},
+        {128, 0, 64, 128},
+        {128, 0, 128, 255},
+        {128, 0, 127, 254},
+        // Beyond the text value clamps.
+        {200, 0, 100, 128},
+        {200, 0, 250, 255},
+        {100, 255, 177, 128},
+        {100, 255, 50, 255},
+        {100, 255, 255, 0},
+    };
+    for (const AlphaCase& c : cases) {
+        EXPECT_EQ(extract_alpha(c.sample, c.text_value, c.background_value), c.alpha)
+            << "text " << c.text_value << " background " << c.background_value << " sample "
+            << c.sample;
+    }
+}
+
+TEST(ExtractAlpha, StaysInByteRangeForValuesNoDrawingProduces)
+{
+    const AlphaCase cases[] = {
+        {128, 128, 200, 0}, // no contrast: would divide by zero
+        {0, 0, 0, 0},
+        {200, 100, 50, 0},   // sample on the far side of the background
+        {50, 100, 200, 0},
+    };
+    for (const AlphaCase& c : cases) {
+        EXPECT_EQ(extract_alpha(c.sample, c.text_value, c.background_value), c.alpha)
+            << "text " << c.text_value << " background " << c.background_value << " sample "
+            << c.sample;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// fill_background
+
+TEST(FillBackground, FillsExactlyWidthTimesHeight)
+{
+    constexpr std::uint32_t SENTINEL = 0x12345678;
+    constexpr std::uint32_t FILL = 0xFF00FFFF;
+    std::vector<std::uint32_t> bitmap(3 * 2 + 2, SENTINEL);
+    fill_background(bitmap.data(), 3, 2, FILL);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bitmap[i], FILL) << "pixel " << i;
+    EXPECT_EQ(bitmap[6], SENTINEL);
+    EXPECT_EQ(bitmap[7], SENTINEL);
+}
+
+struct EmptySize {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// Negative times negative is positive: a product check alone would write.
+const EmptySize empty_sizes[] = {{0, 3}, {3, 0}, {0, 0}, {-1, 3}, {3, -1}, {-2, -2}, {-1, -1}};
+
+TEST(FillBackground, EmptySizeWritesNothing)
+{
+    for (const EmptySize& size : empty_sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        std::array<std::uint32_t, 8> bitmap;
+        bitmap.fill(0x12345678);
+        fill_background(bitmap.data(), size.width, size.height, 0xFFFFFFFF);
+        for (std::uint32_t pixel : bitmap)
+            EXPECT_EQ(pixel, 0x12345678u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// write_output_pixels
+
+constexpr std::uint8_t OUTPUT_SENTINEL = 0xA5;
+
+TEST(WriteOutputPixels, LastMemoryRowComesFirstWithColourEverywhere)
+{
+    // Text 0x1040C0 over red 255, green 255, blue 0: red sampled, text value 16.
+    constexpr std::uint32_t color = 0x1040C0;
+    const SampledChannel sampled = choose_sampled_channel(color, contrast_background(color));
+    ASSERT_EQ(sampled.channel, RED);
+    ASSERT_EQ(sampled.text_value, 16);
+    ASSERT_EQ(sampled.background_value, 255);
+
+    // Two pixels per row, three rows bottom-up. Only the red byte counts; the
+    // others hold values that would give other alphas.
+    const Bytes bitmap = {
+        0x00, 0x00, 255, 0x00, /**/ 0x10, 0x10, 16, 0x10,   // bottom row
+        0xFF, 0x77, 136, 0xFF, /**/ 0x00, 0xFF, 200, 0x00,  // middle row
+        0x10, 0x10, 0, 0x99,   /**/ 0xFF, 0xFF, 100, 0xFF,  // top row
+    };
+    Bytes output(2 * 3 * 4 + 4, OUTPUT_SENTINEL);
+    write_output_pixels(bitmap.data(), 2, 3, color, sampled, output.data());
+
+    // (255 - sample) * 256 / 239, clamped.
+    const Bytes expected = {
+        0xC0, 0x40, 0x10, 255, /**/ 0xC0, 0x40, 0x10, 166, // top row: samples 0, 100
+        0xC0, 0x40, 0x10, 127, /**/ 0xC0, 0x40, 0x10, 58,  // middle: 136, 200
+        0xC0, 0x40, 0x10, 0,   /**/ 0xC0, 0x40, 0x10, 255, // bottom: 255, 16
+        OUTPUT_SENTINEL, OUTPUT_SENTINEL, OUTPUT_SENTINEL, OUTPUT_SENTINEL,
+    };
+    EXPECT_EQ(output, expected);
+}
+
+TEST(WriteOutputPixels, HighColourBitsDoNotReachThePixels)
+{
+    const Bytes bitmap = {0, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128, 128};
+    for (std::uint32_t color : {0x000000u, 0x123456u, 0xFFFFFFu}) {
+        SCOPED_TRACE(color);
+        const SampledChannel sampled = choose_sampled_channel(color, contrast_background(color));
+        Bytes plain(12), marked(12);
+        write_output_pixels(bitmap.data(), 3, 1, color, sampled, plain.data());
+        write_output_pixels(bitmap.data(), 3, 1, color | 0xFF000000u, sampled, marked.data());
+        EXPECT_EQ(marked, plain);
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(plain[x * 4 + 0], color & 0xFF);
+            EXPECT_EQ(plain[x * 4 + 1], (color >> 8) & 0xFF);
+            EXPECT_EQ(plain[x * 4 + 2], (color >> 16) & 0xFF);
+        }
+    }
+}
+
+TEST(WriteOutputPixels, EmptySizeReadsAndWritesNothing)
+{
+    const SampledChannel sampled{RED, 0, 255};
+    for (const EmptySize& size : empty_sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        Bytes output(64, OUTPUT_SENTINEL);
+        // A null bitmap: any read would fault.
+        write_output_pixels(nullptr, size.width, size.height, 0x000000, sampled, output.data());
+        EXPECT_EQ(output, Bytes(64, OUTPUT_SENTINEL));
+    }
+}
+
+// Every sample value through the conversion matches extract_alpha, on each
+// sampled channel, with rows reversed.
+class WriteOutputPixelsAllSamples : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(WriteOutputPixelsAllSamples, MatchesExtractAlpha)
+{
+    const std::uint32_t color = GetParam();
+    const SampledChannel sampled = choose_sampled_channel(color, contrast_background(color));
+    constexpr int width = 16;
+    constexpr int height = 16;
+
+    // Memory row m, pixel x holds sample m * 16 + x in the sampled byte and
+    // its complement in the others.
+    Bytes bitmap(width * height * 4);
+    for (int m = 0; m < height; ++m) {
+        for (int x = 0; x < width; ++x) {
+            const auto sample = static_cast<std::uint8_t>(m * width + x);
+            std::uint8_t* pixel = &bitmap[(m * width + x) * 4];
+            for (int b = 0; b < 4; ++b)
+                pixel[b] = b == sampled.channel ? sample : static_cast<std::uint8_t>(~sample);
+        }
+    }
+    Bytes output(width * height * 4 + 4, OUTPUT_SENTINEL);
+    write_output_pixels(bitmap.data(), width, height, color, sampled, output.data());
+
+    for (int r = 0; r < height; ++r) {
+        for (int x = 0; x < width; ++x) {
+            const int sample = (height - 1 - r) * width + x;
+            const std::uint8_t* pixel = &output[(r * width + x) * 4];
+            ASSERT_EQ(pixel[0], color & 0xFF) << "row " << r << " x " << x;
+            ASSERT_EQ(pixel[1], (color >> 8) & 0xFF) << "row " << r << " x " << x;
+            ASSERT_EQ(pixel[2], (color >> 16) & 0xFF) << "row " << r << " x " << x;
+            ASSERT_EQ(pixel[3],
+                      extract_alpha(sample, sampled.text_value, sampled.background_value))
+                << "sample " << sample;
+        }
+    }
+    EXPECT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, WriteOutputPixelsAllSamples,
+                         testing::Values(0x000000u, 0xFFFFFFu, 0x808080u, 0x7F7F7Fu,
+                                         0x80FF80u, 0x408020u, 0x1040C0u, 0xC81E64u));
+
+} // namespace
