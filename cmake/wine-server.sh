@@ -1,0 +1,34 @@
+#!/bin/sh
+# usage: wine-server.sh start|stop PREFIX
+# start: creates the prefix once and keeps one wineserver for the whole test
+# run, so that each test process starts in a fraction of a second. The
+# prefix's background services outlive the process that starts them and keep
+# its output open, so they are started here with their output in a log.
+# stop: ends the server and the services.
+set -eu
+mode=$1
+WINEPREFIX=$2
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+log=$WINEPREFIX.log
+
+case $mode in
+start)
+    # A server left over from an interrupted run may not be persistent.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >>"$log" 2>&1
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i </dev/null >>"$log" 2>&1
+    fi
+    wine cmd /c exit </dev/null >>"$log" 2>&1
+    ;;
+stop)
+    wineserver -k </dev/null >>"$log" 2>&1 || true
+    wineserver -w
+    ;;
+*)
+    echo "usage: $0 start|stop PREFIX" >&2
+    exit 2
+    ;;
+esac
