@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLYPHKILN_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
-bash "$root/tools/setup.sh"
+bash "$root/tools/setup.sh" "$build/lua5.1-src"
 
 # Unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHKILN_SANITIZE=ON
@@ -15,3 +15,9 @@ cmake --build "$build/sanitize" -j "$jobs" --target unit_tests
 cmake -S "$root" -B "$build/native" -G Ninja
 cmake --build "$build/native" -j "$jobs"
 (cd "$build/native" && ctest -j "$jobs" --output-on-failure)
+
+# The product: glyphkiln.dll cross-built for 32-bit Windows, tested under Wine.
+cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
+    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src"
+cmake --build "$build/windows" -j "$jobs"
+(cd "$build/windows" && ctest -j "$jobs" --output-on-failure)
