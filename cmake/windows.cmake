@@ -16,6 +16,9 @@ add_link_options(-static)
 if(CMAKE_CROSSCOMPILING)
     # Every test program runs in a Wine prefix of this build tree; the test
     # fixture "wine" (cmake/windows_tests.cmake) keeps its server running.
+    # Unix paths passed to them (scripts, the module pattern) work as they
+    # are: Wine reads "/x" on the current drive, Z:, the root of the host's
+    # file system, as long as the working folder is a host folder.
     set(GLYPHKILN_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
     set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${GLYPHKILN_WINE_PREFIX})
 endif()
