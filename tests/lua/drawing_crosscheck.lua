@@ -1,0 +1,66 @@
+-- Draws a fixed table of texts, faces and arguments and writes each call's
+-- results and buffer to a file, so that the native build and the DLL under
+-- Wine can be compared byte for byte (drawing_crosscheck_compare.lua).
+-- Only texts without surrogate pairs and without characters the face lacks:
+-- there the native layer does more than Wine's GDI, on purpose.
+-- usage: drawing_crosscheck.lua <module search pattern> <probe search pattern> <output file>
+package.path = (arg[0]:match("^(.*)[/\\]") or ".") .. "/?.lua;" .. package.path
+local support = require "drawing_support"
+local output = assert(arg[3], "usage: drawing_crosscheck.lua MODULE PROBE OUTPUT")
+
+local LATIN_FACES = { "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Sans",
+                      "Liberation Serif" }
+local CJK_FACES = { "Noto Sans CJK JP", "IPAGothic" }
+local LATIN_TEXTS = { "Ag", "Hello, World!", "fi ffl AV To", "0123456789", "{57}ide {7B}41}" }
+-- 日本語のテキスト, ｱｲｳ, and Latin through a CJK face
+local CJK_TEXTS = { "\147\250\150\123\140\234\130\204\131\101\131\76\131\88\131\103",
+                    "\177\178\179", "Ag 12" }
+
+-- height, color, spacing, weight, italic, strikeout
+local VARIANTS = {
+    { -48, 0x000000, 0, 400, 0, 0 },
+    { 48, 0xFFFFFF, 0, 400, 0, 0 },
+    { -12, 0x336699, 0, 400, 0, 0 },
+    { 12, 0x808080, 0, 400, 0, 0 },
+    { 0, 0x00FF00, 0, 0, 0, 0 },
+    { -9, 0x000000, 0, 400, 0, 0 },
+    { 16, 0xC03020, 0, 400, 0, 0 },
+    { -30, 0x000000, 5, 400, 0, 0 },
+    { -30, 0x000000, -40, 400, 0, 0 },
+    { -30, 0x102030, 0, 700, 0, 0 },
+    { -30, 0x000000, 0, 900, 1, 0 },
+    { -30, 0x7F7F7F, 0, 400, 1, 0 },
+    { 40, 0x000000, 0, 400, 0, 1 },
+    { -100, 0x204080, 2, 600, 1, 1 },
+}
+
+local cases = {}
+local function add(text, face)
+    for _, v in ipairs(VARIANTS) do
+        cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
+    end
+end
+for _, face in ipairs(LATIN_FACES) do
+    for _, text in ipairs(LATIN_TEXTS) do add(text, face) end
+end
+for _, face in ipairs(CJK_FACES) do
+    for _, text in ipairs(CJK_TEXTS) do add(text, face) end
+end
+-- The statuses as well.
+cases[#cases + 1] = { "", "DejaVu Sans", -48, 0, 0, 400, 0, 0 }
+cases[#cases + 1] = { "MM", "DejaVu Sans", -48, 0, -2 ^ 30, 400, 0, 0 }
+
+local function escape(s) return (s:gsub("[^%w%p ]", function(c) return ("\\%d"):format(c:byte()) end)) end
+
+local file = assert(io.open(output, "wb"))
+for _, c in ipairs(cases) do
+    local r = support.draw(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])
+    local bytes = r.bytes or ""
+    -- One header line per case, then its buffer.
+    file:write(string.format("%s|%s|%d|%d|%d|%d|%d|%d\t%d %d %d %d %d\n", escape(c[1]), c[2], c[3],
+                             c[4], c[5], c[6], c[7], c[8], r.width, r.height, r.origin_x,
+                             r.reserved, #bytes))
+    file:write(bytes)
+end
+file:close()
+print(string.format("drawing_crosscheck: %d cases written to %s", #cases, output))

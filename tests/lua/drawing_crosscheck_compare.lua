@@ -1,0 +1,63 @@
+-- Compares two files written by drawing_crosscheck.lua: every case must
+-- give the same five results and the same bytes. Prints how many cases
+-- match and, for the first differing ones, where they differ.
+-- usage: drawing_crosscheck_compare.lua <native file> <windows file>
+local SHOWN = 10
+
+local function read_cases(path)
+    local file = assert(io.open(path, "rb"))
+    local cases = {}
+    while true do
+        local header = file:read("*l")
+        if not header then break end
+        local name, results = header:match("^(.-)\t(.*)$")
+        assert(name, path .. ": bad header " .. header)
+        local size = tonumber(results:match("(%d+)$"))
+        cases[#cases + 1] = { name = name, results = results, bytes = file:read(size) or "" }
+    end
+    file:close()
+    return cases
+end
+
+local function first_difference(a, b)
+    local width = tonumber(a.results:match("^(%-?%d+)"))
+    for i = 1, math.min(#a.bytes, #b.bytes) do
+        if a.bytes:byte(i) ~= b.bytes:byte(i) then
+            local pixel, channel = math.floor((i - 1) / 4), (i - 1) % 4
+            local count = 0
+            for k = i, math.min(#a.bytes, #b.bytes) do
+                if a.bytes:byte(k) ~= b.bytes:byte(k) then count = count + 1 end
+            end
+            return string.format("first at x %d, y %d, %s: native %d, Wine %d (%d bytes differ)",
+                                 pixel % width, math.floor(pixel / width),
+                                 ({ "blue", "green", "red", "alpha" })[channel + 1],
+                                 a.bytes:byte(i), b.bytes:byte(i), count)
+        end
+    end
+    return "sizes differ"
+end
+
+local native, windows = read_cases(arg[1]), read_cases(arg[2])
+local matched, shown = 0, 0
+for i = 1, math.max(#native, #windows) do
+    local a, b = native[i], windows[i]
+    local why
+    if not a or not b then
+        why = "missing in one file"
+    elseif a.name ~= b.name then
+        why = "different cases: " .. a.name .. " / " .. b.name
+    elseif a.results ~= b.results then
+        why = "results: native " .. a.results .. ", Wine " .. b.results
+    elseif a.bytes ~= b.bytes then
+        why = "pixels: " .. first_difference(a, b)
+    end
+    if why then
+        shown = shown + 1
+        if shown <= SHOWN then print((a or b).name .. ": " .. why) end
+    else
+        matched = matched + 1
+    end
+end
+local total = math.max(#native, #windows)
+print(string.format("drawing_crosscheck: %d of %d cases match", matched, total))
+if total == 0 or matched ~= total then os.exit(1) end
