@@ -83,6 +83,8 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
 constexpr DWORD DEFAULT_CHARSET = 1;
 constexpr DWORD OUT_DEFAULT_PRECIS = 0;
 constexpr DWORD CLIP_DEFAULT_PRECIS = 0;

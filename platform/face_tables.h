@@ -1,0 +1,9 @@
+// Reads the metrics tables of an opened face.
+#pragma once
+
+#include "platform/face_source.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+FaceTables read_face_tables(FT_Face face);

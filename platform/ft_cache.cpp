@@ -1,0 +1,166 @@
+// The FreeType library behind the caches, its allocator, the face requester
+// and the registry of face IDs.
+#include "platform/ft_cache.h"
+
+#include "platform/cache_stats.h"
+#include "platform/face_tables.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include FT_MODULE_H
+
+CacheStats cache_stats;
+
+namespace {
+
+// Enough that a run's base, fallback and emoji faces and their sizes stay
+// open across calls.
+constexpr FT_UInt MAX_FACES = 16;
+constexpr FT_UInt MAX_SIZES = 32;
+constexpr FT_ULong MAX_BYTES = 32ul * 1024 * 1024;
+
+FtCache* the_cache = nullptr;
+
+// Zeroed blocks: FTC_Manager_New (2.12.1) leaves cur_weight unset, and on
+// recycled memory the manager then flushes every node on each insertion.
+void* zeroed_alloc(FT_Memory, long size)
+{
+    ++cache_stats.freetype_allocations;
+    return std::calloc(1, static_cast<std::size_t>(size));
+}
+
+void plain_free(FT_Memory, void* block)
+{
+    std::free(block);
+}
+
+void* plain_realloc(FT_Memory, long, long new_size, void* block)
+{
+    ++cache_stats.freetype_allocations;
+    return std::realloc(block, static_cast<std::size_t>(new_size));
+}
+
+FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face)
+{
+    auto* source = static_cast<FaceSource*>(id);
+    ++cache_stats.face_opens;
+    FT_Error error = FT_New_Face(library, source->path.c_str(), source->index, face);
+    if (error)
+        return error;
+    // FreeType picks a Unicode map (UCS-4 first) when there is one.
+    if (!(*face)->charmap && (*face)->num_charmaps > 0)
+        FT_Set_Charmap(*face, (*face)->charmaps[0]);
+    if (!source->tables_read) {
+        source->tables = read_face_tables(*face);
+        source->tables_read = true;
+    }
+    return 0;
+}
+
+void release_cache()
+{
+    FtCache* cache = the_cache;
+    the_cache = nullptr;
+    if (!cache)
+        return;
+    if (cache->manager)
+        FTC_Manager_Done(cache->manager);
+    if (cache->library)
+        FT_Done_Library(cache->library);
+    for (FaceSource* source : cache->sources)
+        delete source;
+    delete cache;
+}
+
+FtCache* create_cache()
+{
+    auto* cache = new (std::nothrow) FtCache{};
+    if (!cache)
+        return nullptr;
+    cache->memory.alloc = zeroed_alloc;
+    cache->memory.free = plain_free;
+    cache->memory.realloc = plain_realloc;
+    bool ok = !FT_New_Library(&cache->memory, &cache->library);
+    if (ok) {
+        FT_Add_Default_Modules(cache->library);
+        FT_Set_Default_Properties(cache->library);
+        ok = !FTC_Manager_New(cache->library, MAX_FACES, MAX_SIZES, MAX_BYTES, request_face,
+                              nullptr, &cache->manager) &&
+             !FTC_CMapCache_New(cache->manager, &cache->cmaps) &&
+             !FTC_SBitCache_New(cache->manager, &cache->sbits) &&
+             !FTC_ImageCache_New(cache->manager, &cache->images);
+    }
+    the_cache = cache;
+    if (!ok) {
+        release_cache();
+        return nullptr;
+    }
+    return cache;
+}
+
+} // namespace
+
+FtCache* ft_cache()
+{
+    if (the_cache)
+        return the_cache;
+    static bool exit_handler = false;
+    if (!exit_handler) {
+        exit_handler = true;
+        std::atexit(release_cache);
+    }
+    return create_cache();
+}
+
+FaceSource* face_source(const char* path, int index)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return nullptr;
+    for (FaceSource* source : cache->sources)
+        if (source->index == index && source->path == path)
+            return source;
+    auto* source = new (std::nothrow) FaceSource{};
+    if (!source)
+        return nullptr;
+    source->path = path;
+    source->index = index;
+    source->gasp_ppem = -1;
+    cache->sources.push_back(source);
+    return source;
+}
+
+FT_Face lookup_face(FaceSource* source)
+{
+    FtCache* cache = ft_cache();
+    FT_Face face = nullptr;
+    if (!cache || FTC_Manager_LookupFace(cache->manager, source, &face))
+        return nullptr;
+    return face;
+}
+
+FT_Size lookup_size(FaceSource* source, int ppem)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return nullptr;
+    FTC_ScalerRec scaler{};
+    scaler.face_id = source;
+    scaler.width = static_cast<FT_UInt>(ppem);
+    scaler.height = static_cast<FT_UInt>(ppem);
+    scaler.pixel = 1;
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(cache->manager, &scaler, &size))
+        return nullptr;
+    return size;
+}
+
+FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return 0;
+    return FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+}

@@ -1,0 +1,88 @@
+// The records behind the stand-in's handles: device contexts, fonts and
+// bitmaps. A handle is the address of its record; every record starts with
+// the same header so that SelectObject and DeleteObject can tell the kinds
+// apart.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct FaceChoice;
+
+enum class ObjectKind : std::uint32_t {
+    dead = 0,
+    screen_dc = 0x47444331,
+    memory_dc = 0x47444332,
+    font = 0x47444333,
+    bitmap = 0x47444334,
+};
+
+struct ObjectHeader {
+    ObjectKind kind;
+    // Stock objects are shared, never freed and not counted as live.
+    bool stock;
+    // How many device contexts hold the object selected.
+    int selected;
+};
+
+// The rows of a strike-out or underline, relative to the top of the cell.
+struct LineRows {
+    int top;
+    int rows;
+};
+
+struct FontRecord {
+    ObjectHeader header;
+    // Null until resolved: the stock font is resolved on first use.
+    const FaceChoice* face;
+    int ppem;
+    int ascent;
+    int descent;
+    // Asked for, whatever the chosen face provides; fallback faces follow it.
+    bool bold;
+    bool italic;
+    bool underline;
+    bool strike_out;
+    LineRows strike_out_rows;
+    LineRows underline_rows;
+};
+
+struct BitmapRecord {
+    ObjectHeader header;
+    int width;
+    int height;
+    bool top_down;
+    // Null for the stock bitmap, which has nothing to draw into.
+    std::uint8_t* bits;
+};
+
+struct DcRecord {
+    ObjectHeader header;
+    FontRecord* font;
+    BitmapRecord* bitmap;
+    COLORREF text_color;
+    int background_mode;
+};
+
+constexpr int OPAQUE_MODE = 2;
+
+inline int cell_height(const FontRecord& font)
+{
+    return font.ascent + font.descent;
+}
+
+// Null unless the handle is a live device context.
+DcRecord* dc_record(HDC dc);
+
+// The font selected in a context, resolving the stock font on first use; null
+// when no font can be opened at all.
+const FontRecord* selected_font(DcRecord* dc);
+
+// Frees a bitmap and its pixel memory (dib.cpp).
+void destroy_bitmap(BitmapRecord* bitmap);
+
+// Bookkeeping of live objects (objects.cpp).
+void count_created_object();
+void count_released_object();

@@ -1,0 +1,166 @@
+// Device contexts, selection and deletion, and the live-object count.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+BITMAPINFO bitmap_info(LONG width, LONG height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+HFONT any_font()
+{
+    return CreateFontW(20, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"DejaVu Sans");
+}
+
+HBITMAP any_bitmap()
+{
+    BITMAPINFO info = bitmap_info(4, 4);
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+TEST(Objects, ScreenContextOnlyWithoutWindow)
+{
+    const int before = platform_live_objects();
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(platform_live_objects(), before + 1);
+    EXPECT_EQ(GetDC(reinterpret_cast<HWND>(screen)), nullptr);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_EQ(platform_live_objects(), before);
+}
+
+TEST(Objects, FreshMemoryContextDisplacesDefaults)
+{
+    const int before = platform_live_objects();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(dc, nullptr);
+    HFONT font = any_font();
+    HBITMAP bitmap = any_bitmap();
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+
+    HGDIOBJ default_font = SelectObject(dc, font);
+    HGDIOBJ default_bitmap = SelectObject(dc, bitmap);
+    EXPECT_NE(default_font, nullptr);
+    EXPECT_NE(default_bitmap, nullptr);
+    EXPECT_NE(default_font, default_bitmap);
+    // Each kind displaces its own kind.
+    EXPECT_EQ(SelectObject(dc, default_font), font);
+    EXPECT_EQ(SelectObject(dc, default_bitmap), bitmap);
+
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(platform_live_objects(), before);
+}
+
+TEST(Objects, SelectedObjectIsNotDeleted)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = any_font();
+    HBITMAP bitmap = any_bitmap();
+    HGDIOBJ old_font = SelectObject(dc, font);
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+    EXPECT_FALSE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(bitmap));
+    SelectObject(dc, old_font);
+    SelectObject(dc, old_bitmap);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST(Objects, BitmapInOneMemoryContextAtATime)
+{
+    HDC first = CreateCompatibleDC(nullptr);
+    HDC second = CreateCompatibleDC(nullptr);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = any_bitmap();
+    HGDIOBJ old = SelectObject(first, bitmap);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(SelectObject(second, bitmap), nullptr);
+    SelectObject(first, old);
+    EXPECT_EQ(SelectObject(screen, bitmap), nullptr);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    DeleteDC(first);
+    DeleteDC(second);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(Objects, DeletingContextLeavesItsObjectsToTheCaller)
+{
+    const int before = platform_live_objects();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = any_font();
+    SelectObject(dc, font);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(platform_live_objects(), before + 1);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_EQ(platform_live_objects(), before);
+}
+
+// Each kind of leak shows in the count.
+TEST(Objects, LeakOfEachKindIsCounted)
+{
+    const int before = platform_live_objects();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = any_font();
+    HBITMAP bitmap = any_bitmap();
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(platform_live_objects(), before + 4);
+    DeleteObject(bitmap);
+    EXPECT_EQ(platform_live_objects(), before + 3);
+    DeleteObject(font);
+    EXPECT_EQ(platform_live_objects(), before + 2);
+    DeleteDC(dc);
+    EXPECT_EQ(platform_live_objects(), before + 1);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(platform_live_objects(), before);
+}
+
+TEST(Objects, InvalidArguments)
+{
+    EXPECT_EQ(SelectObject(nullptr, nullptr), nullptr);
+    EXPECT_FALSE(DeleteObject(nullptr));
+    EXPECT_FALSE(DeleteDC(nullptr));
+    EXPECT_EQ(ReleaseDC(nullptr, nullptr), 0);
+    EXPECT_EQ(SetTextColor(nullptr, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(SetBkMode(nullptr, TRANSPARENT), 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(dc, nullptr), nullptr);
+    // A device context is not an object to select or delete.
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(dc, other), nullptr);
+    EXPECT_FALSE(DeleteObject(other));
+    DeleteDC(other);
+    DeleteDC(dc);
+}
+
+TEST(Objects, TextColorAndBackgroundModeReturnPrevious)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SetTextColor(dc, 0x00123456), 0x00000000u);
+    EXPECT_EQ(SetTextColor(dc, 0x00ABCDEF), 0x00123456u);
+    const int opaque = 2;
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), opaque);
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), TRANSPARENT);
+    EXPECT_EQ(SetBkMode(dc, 7), 0);
+    EXPECT_EQ(SetBkMode(dc, opaque), TRANSPARENT);
+    EXPECT_TRUE(GdiFlush());
+    DeleteDC(dc);
+}
+
+} // namespace
