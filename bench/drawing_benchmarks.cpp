@@ -1,0 +1,158 @@
+#include "bench/drawing_benchmarks.h"
+
+#include "bench/pixel_image.h"
+
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// Calls per run of the Lua loop; the reported time is per call.
+constexpr int LUA_LOOP_CALLS = 16;
+
+const char* const ENGINE_NAMES[] = {"glyphkiln_c", "glyphkiln_lua", "sdl2_ttf", "baseline"};
+
+std::string benchmark_name(const Workload& workload, const char* engine)
+{
+    return "draw/" + workload.name + "/" + engine;
+}
+
+DrawCall draw_call(const Workload& workload)
+{
+    return DrawCall{workload.cp932, workload.font->family, workload.height, TEXT_COLOR};
+}
+
+void fail(const Workload& workload, const char* engine, const char* what)
+{
+    throw std::runtime_error(std::string(engine) + " on " + workload.name + ": " + what);
+}
+
+std::string size_text(OutputSize size)
+{
+    return std::to_string(size.width) + "×" + std::to_string(size.height);
+}
+
+std::string micros(double value)
+{
+    if (value < 0)
+        return "–";
+    char text[32];
+    std::snprintf(text, sizeof text, value < 100 ? "%.2f" : "%.0f", value);
+    return text;
+}
+
+std::string ratio(double numerator, double denominator)
+{
+    if (numerator < 0 || denominator <= 0)
+        return "–";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", numerator / denominator);
+    return text;
+}
+
+} // namespace
+
+void open_engines(const std::vector<Workload>& workloads, DrawingEngines& engines)
+{
+    engines.lua = glyphkiln_state();
+    engines.baseline = ft_baseline_new();
+    sdl_ttf_start();
+    for (const Workload& workload : workloads) {
+        const DrawOutput drawn = glyphkiln_draw_checked(engines.lua.get(), draw_call(workload));
+        if (drawn.width < 1 || !drawn.has_coverage)
+            fail(workload, "glyphkiln", "no coverage");
+        engines.glyphkiln_sizes.push_back({drawn.width, drawn.height});
+
+        engines.sdl_fonts.push_back(sdl_ttf_open(*workload.font, workload.ppem));
+        const SdlSurface surface =
+            sdl_ttf_draw(engines.sdl_fonts.back().get(), workload.utf8, TEXT_COLOR);
+        if (!sdl_surface_has_coverage(surface.get()))
+            fail(workload, "SDL2_ttf", "no coverage");
+        engines.sdl_sizes.push_back({surface->w, surface->h});
+
+        const BaselineImage image = ft_baseline_draw(*engines.baseline, *workload.font,
+                                                     workload.ppem, workload.code_points,
+                                                     TEXT_COLOR);
+        if (image.width < 1 ||
+            !has_coverage(reinterpret_cast<const std::uint8_t*>(image.pixels.get()), image.width,
+                          image.height, static_cast<std::size_t>(image.width) * 4))
+            fail(workload, "baseline", "no coverage");
+        engines.baseline_sizes.push_back({image.width, image.height});
+    }
+}
+
+void register_drawing_benchmarks(const std::vector<Workload>& workloads,
+                                 DrawingEngines& engines)
+{
+    for (std::size_t i = 0; i < workloads.size(); ++i) {
+        const Workload& workload = workloads[i];
+        const DrawCall call = draw_call(workload);
+        lua_State* L = engines.lua.get();
+        TTF_Font* sdl_font = engines.sdl_fonts[i].get();
+        FtBaseline* baseline = engines.baseline.get();
+
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[0]).c_str(),
+                                     [L, call](benchmark::State& state) {
+                                         for (auto _ : state)
+                                             glyphkiln_draw(L, call);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[1]).c_str(),
+                                     [L, call](benchmark::State& state) {
+                                         while (state.KeepRunningBatch(LUA_LOOP_CALLS))
+                                             glyphkiln_draw_from_lua(L, call, LUA_LOOP_CALLS);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[2]).c_str(),
+                                     [sdl_font, &workload](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             SdlSurface surface = sdl_ttf_draw(
+                                                 sdl_font, workload.utf8, TEXT_COLOR);
+                                             benchmark::DoNotOptimize(surface.get());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[3]).c_str(),
+                                     [baseline, &workload](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             BaselineImage image = ft_baseline_draw(
+                                                 *baseline, *workload.font, workload.ppem,
+                                                 workload.code_points, TEXT_COLOR);
+                                             benchmark::DoNotOptimize(image.pixels.get());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+    }
+}
+
+std::string drawing_table(const std::vector<Workload>& workloads,
+                          const DrawingEngines& engines, const Medians& medians)
+{
+    std::string table =
+        "| workload | ppem | glyphkiln W×H | SDL2_ttf W×H | baseline W×H |\n"
+        "|---|---|---|---|---|\n";
+    for (std::size_t i = 0; i < workloads.size(); ++i)
+        table += "| " + workloads[i].name + " | " + std::to_string(workloads[i].ppem) + " | " +
+                 size_text(engines.glyphkiln_sizes[i]) + " | " +
+                 size_text(engines.sdl_sizes[i]) + " | " +
+                 size_text(engines.baseline_sizes[i]) + " |\n";
+
+    table += "\n| workload | glyphkiln from C µs | glyphkiln from Lua µs | SDL2_ttf µs | "
+             "baseline µs | glyphkiln/SDL2_ttf | glyphkiln/baseline |\n"
+             "|---|---|---|---|---|---|---|\n";
+    for (const Workload& workload : workloads) {
+        double times[4];
+        for (int e = 0; e < 4; ++e)
+            times[e] = median_of(medians, benchmark_name(workload, ENGINE_NAMES[e]));
+        table += "| " + workload.name + " | " + micros(times[0]) + " | " + micros(times[1]) +
+                 " | " + micros(times[2]) + " | " + micros(times[3]) + " | " +
+                 ratio(times[0], times[2]) + " | " + ratio(times[0], times[3]) + " |\n";
+    }
+    return table;
+}

@@ -1,0 +1,39 @@
+// The same runs drawn by glyphkiln (from C and from Lua), SDL2_ttf and the
+// FreeType baseline, side by side in one process.
+#pragma once
+
+#include "bench/ft_baseline.h"
+#include "bench/glyphkiln_engine.h"
+#include "bench/median_table.h"
+#include "bench/sdl_ttf_engine.h"
+#include "bench/workloads.h"
+
+#include <string>
+#include <vector>
+
+struct OutputSize {
+    int width;
+    int height;
+};
+
+struct DrawingEngines {
+    LuaState lua;
+    FtBaselinePtr baseline;
+    std::vector<SdlFont> sdl_fonts;  // one per workload
+    // Per workload: what each engine drew when checked.
+    std::vector<OutputSize> glyphkiln_sizes;
+    std::vector<OutputSize> sdl_sizes;
+    std::vector<OutputSize> baseline_sizes;
+};
+
+// Opens every engine and draws each workload once with it. Throws
+// std::runtime_error when an engine fails or draws nothing.
+void open_engines(const std::vector<Workload>& workloads, DrawingEngines& engines);
+
+// workloads and engines must outlive the benchmark run.
+void register_drawing_benchmarks(const std::vector<Workload>& workloads,
+                                 DrawingEngines& engines);
+
+// Markdown tables: output sizes, then median microseconds and ratios.
+std::string drawing_table(const std::vector<Workload>& workloads,
+                          const DrawingEngines& engines, const Medians& medians);

@@ -1,0 +1,60 @@
+// glyphkiln_bench: every engine and micro-benchmark in one process, the
+// repetitions interleaved, then the tables of medians.
+#include "bench/drawing_benchmarks.h"
+#include "bench/median_table.h"
+#include "bench/micro_benchmarks.h"
+#include "bench/workloads.h"
+
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Defaults for one command; flags given on the command line come later and win.
+const char* const DEFAULT_FLAGS[] = {
+    "--benchmark_repetitions=9",
+    "--benchmark_enable_random_interleaving=true",
+    "--benchmark_report_aggregates_only=true",
+    "--benchmark_min_time=0.2",
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args{argv[0]};
+    for (const char* flag : DEFAULT_FLAGS)
+        args.push_back(const_cast<char*>(flag));
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+
+    std::vector<Workload> workloads;
+    DrawingEngines engines;
+    try {
+        workloads = prepare_workloads();
+        open_engines(workloads, engines);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "glyphkiln_bench: %s\n", failure.what());
+        return 1;
+    }
+    register_drawing_benchmarks(workloads, engines);
+    register_micro_benchmarks();
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nMedian microseconds per call (real time), one run:\n\n%s\n%s",
+                drawing_table(workloads, engines, reporter.medians()).c_str(),
+                micro_table(reporter.medians()).c_str());
+    benchmark::Shutdown();
+    engines.sdl_fonts.clear();
+    TTF_Quit();
+    return 0;
+}
