@@ -10,9 +10,13 @@ find_library(LUA_LIBRARY NAMES lua5.1 REQUIRED)
 add_library(glyphkiln_lua_library INTERFACE)
 target_link_libraries(glyphkiln_lua_library INTERFACE glyphkiln_lua_headers ${LUA_LIBRARY})
 
-find_program(LUA51_EXECUTABLE lua5.1 REQUIRED)
-find_program(LUAJIT_EXECUTABLE luajit REQUIRED)
-set(GLYPHKILN_LUA_INTERPRETERS lua5.1=${LUA51_EXECUTABLE} luajit=${LUAJIT_EXECUTABLE})
+# The interpreters run the tests; building the module alone (luarocks) needs
+# neither.
+if(GLYPHKILN_BUILD_TESTS)
+    find_program(LUA51_EXECUTABLE lua5.1 REQUIRED)
+    find_program(LUAJIT_EXECUTABLE luajit REQUIRED)
+    set(GLYPHKILN_LUA_INTERPRETERS lua5.1=${LUA51_EXECUTABLE} luajit=${LUAJIT_EXECUTABLE})
+endif()
 set(GLYPHKILN_MODULE_SUFFIX .so)
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/platform ${PROJECT_BINARY_DIR}/platform)
