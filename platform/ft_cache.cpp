@@ -157,6 +157,26 @@ FT_Size lookup_size(FaceSource* source, int ppem)
     return size;
 }
 
+FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return nullptr;
+    // 26.6 points at 72 dpi are 26.6 pixels: FreeType then selects the
+    // strike of exactly that size.
+    FTC_ScalerRec scaler{};
+    scaler.face_id = source;
+    scaler.width = static_cast<FT_UInt>(x_ppem);
+    scaler.height = static_cast<FT_UInt>(y_ppem);
+    scaler.pixel = 0;
+    scaler.x_res = 72;
+    scaler.y_res = 72;
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(cache->manager, &scaler, &size))
+        return nullptr;
+    return size;
+}
+
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
 {
     FtCache* cache = ft_cache();

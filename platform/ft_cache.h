@@ -35,5 +35,8 @@ FT_Face lookup_face(FaceSource* source);
 // The face's active size set to ppem pixels (scalable faces only).
 FT_Size lookup_size(FaceSource* source, int ppem);
 
+// The face's active size set to one of its bitmap strikes (sizes in 26.6).
+FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem);
+
 // 0 when the face has no glyph for the code point.
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point);

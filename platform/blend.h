@@ -1,0 +1,62 @@
+// How Windows' greyscale smoothing mixes the text colour into a pixel: 16
+// coverage levels, each channel moved towards its text value along a table.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+constexpr int COVERAGE_LEVELS = 16;
+
+// FreeType's 8-bit coverage as a level 0..16; levels 0 and 1 leave the pixel alone.
+inline int coverage_level(int coverage)
+{
+    return (coverage * 17) >> 8;
+}
+
+// The exact rule, integer divisions included: level 2..16, destination d and
+// text value t of one channel.
+int blend_channel(int level, int destination, int text);
+
+// The same rule with the divisions by a per-colour constant done as
+// multiplications, prepared once per drawing call.
+struct TextBlend {
+    // Blue, green, red: the byte order of a pixel.
+    int text[3];
+    int towards_down[3][COVERAGE_LEVELS + 1];
+    int towards_up[3][COVERAGE_LEVELS + 1];
+    std::uint64_t down_reciprocal[3];
+    std::uint64_t up_reciprocal[3];
+};
+
+// color is a COLORREF, 0x00BBGGRR.
+void prepare_blend(TextBlend* blend, COLORREF color);
+
+constexpr int RECIPROCAL_SHIFT = 40;
+
+inline int blend_prepared(const TextBlend& blend, int channel, int level, int d)
+{
+    const int t = blend.text[channel];
+    if (d > t) {
+        const std::uint64_t product =
+            static_cast<std::uint64_t>((d - t) * blend.towards_up[channel][level]);
+        return t + static_cast<int>((product * blend.up_reciprocal[channel]) >> RECIPROCAL_SHIFT);
+    }
+    if (d < t) {
+        const std::uint64_t product =
+            static_cast<std::uint64_t>((t - d) * blend.towards_down[channel][level]);
+        return t - static_cast<int>((product * blend.down_reciprocal[channel]) >>
+                                    RECIPROCAL_SHIFT);
+    }
+    return d;
+}
+
+// Blends one BGRx pixel at a level of 2..16; the fourth byte becomes 0, as
+// Windows leaves it in every pixel it draws.
+inline void blend_pixel(const TextBlend& blend, int level, std::uint8_t* pixel)
+{
+    pixel[0] = static_cast<std::uint8_t>(blend_prepared(blend, 0, level, pixel[0]));
+    pixel[1] = static_cast<std::uint8_t>(blend_prepared(blend, 1, level, pixel[1]));
+    pixel[2] = static_cast<std::uint8_t>(blend_prepared(blend, 2, level, pixel[2]));
+    pixel[3] = 0;
+}

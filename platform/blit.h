@@ -1,0 +1,25 @@
+// Writing into a 32-bit bitmap: glyph coverage blended with the text colour,
+// and solid rows for lines and backgrounds, clipped to a box.
+#pragma once
+
+#include "platform/blend.h"
+#include "platform/gdi_objects.h"
+#include "platform/glyph_image.h"
+
+#include <cstdint>
+
+// Pixels x0 <= x < x1, y0 <= y < y1, y counted from the top row down.
+struct PixelBox {
+    std::int64_t x0;
+    std::int64_t y0;
+    std::int64_t x1;
+    std::int64_t y1;
+};
+
+// The glyph bitmap's top-left pixel at (x, y).
+void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlend& blend,
+                const GlyphImage& glyph, std::int64_t x, std::int64_t y);
+
+// Sets every pixel of box inside clip to blue, green, red with a 0 fourth byte.
+void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& box,
+              const int bgr[3]);
