@@ -11,6 +11,7 @@ namespace {
 // Constant-initialised: loading the module file runs no code of ours.
 constexpr luaL_Reg function_table[] = {
     {"get_ver", get_ver},
+    {"drawtextcalcalpha", drawtextcalcalpha},
     {nullptr, nullptr},
 };
 
