@@ -2,7 +2,7 @@
 -- give the same five results and the same bytes. Prints how many cases
 -- match and, for the first differing ones, where they differ.
 -- usage: drawing_crosscheck_compare.lua <native file> <windows file>
-local SHOWN = 10
+local SHOWN = 20
 
 local function read_cases(path)
     local file = assert(io.open(path, "rb"))
