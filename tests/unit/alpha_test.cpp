@@ -287,4 +287,33 @@ INSTANTIATE_TEST_SUITE_P(Colours, WriteOutputPixelsAllSamples,
                          testing::Values(0x000000u, 0xFFFFFFu, 0x808080u, 0x7F7F7Fu,
                                          0x80FF80u, 0x408020u, 0x1040C0u, 0xC81E64u));
 
+// Every text value over black and over white (what contrast_background can
+// give, and the pairs it cannot), every sample, on each channel: the pixels
+// come out as extract_alpha says, in runs of eight and in the pixels after.
+TEST(WriteOutputPixels, EveryTextValueOverBlackOrWhiteMatchesExtractAlpha)
+{
+    constexpr int width = 256 + 7; // pixel x holds sample x % 256
+    constexpr std::uint32_t color = 0x1040C0;
+    for (int background : {0, 255}) {
+        for (int text = 0; text < 256; ++text) {
+            const SampledChannel sampled{text % 3, text, background};
+            SCOPED_TRACE(testing::Message() << "text " << text << " background " << background
+                                            << " channel " << sampled.channel);
+            Bytes bitmap(width * 4);
+            for (int x = 0; x < width; ++x)
+                for (int b = 0; b < 4; ++b)
+                    bitmap[x * 4 + b] = b == sampled.channel ? static_cast<std::uint8_t>(x)
+                                                             : static_cast<std::uint8_t>(~x);
+            Bytes output(width * 4 + 4, OUTPUT_SENTINEL);
+            write_output_pixels(bitmap.data(), width, 1, color, sampled, output.data());
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* pixel = &output[x * 4];
+                ASSERT_EQ(Bytes(pixel, pixel + 3), (Bytes{0xC0, 0x40, 0x10})) << "x " << x;
+                ASSERT_EQ(pixel[3], extract_alpha(x % 256, text, background)) << "x " << x;
+            }
+            ASSERT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
+        }
+    }
+}
+
 } // namespace
