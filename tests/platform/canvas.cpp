@@ -1,5 +1,9 @@
 #include "canvas.h"
 
+#include "platform/blend.h"
+
+#include <gtest/gtest.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -87,7 +91,8 @@ int Canvas::count_not(std::uint32_t value, int x0, int y0, int x1, int y1) const
     return count;
 }
 
-ReferenceGlyph reference_glyph(const FaceSource& source, int ppem, std::uint32_t code_point)
+ReferenceGlyph reference_glyph(const FaceSource& source, int ppem, std::uint32_t code_point,
+                               bool mono)
 {
     ReferenceGlyph g{};
     FT_Library library = nullptr;
@@ -96,9 +101,11 @@ ReferenceGlyph reference_glyph(const FaceSource& source, int ppem, std::uint32_t
         return g;
     if (!FT_New_Face(library, source.path.c_str(), source.index, &face) &&
         !FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) &&
-        !FT_Load_Glyph(face, FT_Get_Char_Index(face, code_point), FT_LOAD_DEFAULT)) {
-        g.advance = static_cast<int>(face->glyph->advance.x >> 6);
-        if (!FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {
+        !FT_Load_Glyph(face, FT_Get_Char_Index(face, code_point),
+                       mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT)) {
+        const FT_Pos advance = face->glyph->advance.x;
+        g.advance = static_cast<int>(mono ? (advance + 32) >> 6 : advance >> 6);
+        if (!FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)) {
             const FT_Bitmap& b = face->glyph->bitmap;
             g.left = face->glyph->bitmap_left;
             g.top = face->glyph->bitmap_top;
@@ -106,7 +113,9 @@ ReferenceGlyph reference_glyph(const FaceSource& source, int ppem, std::uint32_t
             g.rows = static_cast<int>(b.rows);
             for (int y = 0; y < g.rows; ++y)
                 for (int x = 0; x < g.width; ++x)
-                    g.coverage.push_back(b.buffer[y * b.pitch + x]);
+                    g.coverage.push_back(
+                        mono ? ((b.buffer[y * b.pitch + (x >> 3)] & (0x80 >> (x & 7))) ? 255 : 0)
+                             : b.buffer[y * b.pitch + x]);
         }
     }
     if (face)
@@ -125,4 +134,36 @@ std::wstring utf16(std::uint32_t c)
         s += static_cast<wchar_t>(c);
     }
     return s;
+}
+
+void expect_glyph_drawn(const Canvas& canvas, const ReferenceGlyph& glyph, int pen, int cell_top,
+                        std::uint32_t background, COLORREF color)
+{
+    const FontRecord& font = canvas.font();
+    const int gx = pen + glyph.left;
+    const int gy = cell_top + font.ascent - glyph.top;
+    const int bgr[3] = {static_cast<int>((color >> 16) & 0xFF),
+                        static_cast<int>((color >> 8) & 0xFF), static_cast<int>(color & 0xFF)};
+    int mismatches = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            std::uint32_t expected = background;
+            const int u = x - gx;
+            const int v = y - gy;
+            const bool in_cell = y >= cell_top && y < cell_top + font.ascent + font.descent;
+            if (in_cell && u >= 0 && v >= 0 && u < glyph.width && v < glyph.rows) {
+                const int level = coverage_level(glyph.coverage[v * glyph.width + u]);
+                if (level >= 2) {
+                    expected = 0;
+                    for (int c = 0; c < 3; ++c)
+                        expected |= static_cast<std::uint32_t>(blend_channel(
+                                        level, (background >> (8 * c)) & 0xFF, bgr[c]))
+                                    << (8 * c);
+                }
+            }
+            if (canvas.pixel(x, y) != expected && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
+                              << canvas.pixel(x, y) << " expected " << expected;
+        }
+    EXPECT_EQ(mismatches, 0);
 }

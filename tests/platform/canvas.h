@@ -61,14 +61,20 @@ HFONT create_font(const FontSpec& spec);
 
 // FreeType on its own, without the layer's caches.
 struct ReferenceGlyph {
-    int advance;     // hinted advance.x >> 6
+    int advance;     // hinted advance.x >> 6 (rounded when monochrome)
     int left;
     int top;
     int width;
     int rows;
-    std::vector<std::uint8_t> coverage; // width * rows, 8-bit grey
+    std::vector<std::uint8_t> coverage; // width * rows, 8-bit grey (0 or 255 when mono)
 };
 
-ReferenceGlyph reference_glyph(const FaceSource& source, int ppem, std::uint32_t code_point);
+ReferenceGlyph reference_glyph(const FaceSource& source, int ppem, std::uint32_t code_point,
+                               bool mono = false);
+
+// The level-by-level blend of a glyph's reference coverage over a plain
+// background, as the layer should draw it at (x, y) = pen, top of the cell.
+void expect_glyph_drawn(const Canvas& canvas, const ReferenceGlyph& glyph, int pen, int cell_top,
+                        std::uint32_t background, COLORREF color);
 
 std::wstring utf16(std::uint32_t code_point);
