@@ -10,6 +10,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 
 namespace {
@@ -28,6 +30,11 @@ struct FailureCase {
     std::int32_t spacing;
     std::int32_t status;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderTextFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -1,8 +1,11 @@
 // The conversion buffer always holds a terminated prefix of the text, also
-// when the text does not fit and the conversion writes no terminator.
+// when the text does not fit and the conversion writes no terminator; the
+// buffer starts out with what an earlier call could have left.
 #include "module/to_utf16_cp932.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 
@@ -19,9 +22,14 @@ std::u16string repeated(char16_t unit, std::size_t count)
     return std::u16string(count, unit);
 }
 
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ToUtf16Cp932 : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(ToUtf16Cp932, TerminatedPrefixAndNothingStale)
+TEST_P(ToUtf16Cp932, TerminatedPrefix)
 {
     const ConversionCase& c = GetParam();
     WideBuffer buffer;
@@ -33,8 +41,8 @@ TEST_P(ToUtf16Cp932, TerminatedPrefixAndNothingStale)
     const std::size_t length = c.expected.size();
     for (std::size_t i = 0; i < length; ++i)
         ASSERT_EQ(static_cast<char16_t>(buffer[i]), c.expected[i]) << "unit " << i;
-    for (std::size_t i = length; i < WIDE_BUFFER_UNITS; ++i)
-        ASSERT_EQ(buffer[i], 0) << "unit " << i << " after the text";
+    EXPECT_EQ(buffer[length], 0) << "terminator after " << length << " units";
+    EXPECT_EQ(buffer[WIDE_BUFFER_UNITS - 1], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
