@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine and builds the native module.
+# Sets up a Debian 12 machine, builds glyphkiln.dll (32-bit Windows) and the
+# native module without running tests, and renders the gallery through the
+# native module.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLYPHKILN_BUILD_DIR:-$root/build}
+jobs=$(nproc)
 
-bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=OFF
-cmake --build "$build/native" -j "$(nproc)"
-echo "native module: $build/native/glyphkiln.so"
+bash "$root/tools/setup.sh" "$build/lua5.1-src"
+
+# Both trees are configured as tools/test.sh configures them, so that the two
+# scripts share them; only the modules are built here.
+cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON
+cmake --build "$build/native" -j "$jobs" --target glyphkiln pngwrite
+
+cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
+    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src" \
+    -DGLYPHKILN_NATIVE_CP932_DUMP="$build/native/tests/compare/cp932_dump" \
+    -DGLYPHKILN_NATIVE_BUILD_DIR="$build/native"
+cmake --build "$build/windows" -j "$jobs" --target glyphkiln
+
+lua5.1 "$root/examples/gallery.lua" --cpath "$build/native/?.so" "$build/gallery"
+
+echo "glyphkiln.dll:  $build/windows/bin/glyphkiln.dll"
+echo "native module:  $build/native/glyphkiln.so"
+echo "gallery:        $build/gallery/gallery.png"
