@@ -12,7 +12,8 @@ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHK
 cmake --build "$build/sanitize" -j "$jobs" --target unit_tests
 (cd "$build/sanitize" && ctest -L unit --output-on-failure)
 
-cmake -S "$root" -B "$build/native" -G Ninja
+# Tests on by name: a tree configured earlier without them keeps its cache.
+cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON
 cmake --build "$build/native" -j "$jobs"
 (cd "$build/native" && ctest -j "$jobs" --output-on-failure)
 
