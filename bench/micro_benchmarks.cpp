@@ -17,7 +17,9 @@
 namespace {
 
 constexpr std::size_t TEXT_UNITS = 4095;
-constexpr int ESCAPE_COUNTS[] = {250, 500, 1000};
+// One escape: the whole text is searched by the expression. Then growth with
+// the number of escapes, which should be linear.
+constexpr int ESCAPE_COUNTS[] = {1, 250, 500, 1000};
 // Square bitmaps: 64 kpx stays in the caches like most drawn runs, 1 Mpx
 // (4 MiB, a long line) does not.
 constexpr std::int32_t SIDES[] = {256, 1024};
@@ -231,11 +233,16 @@ std::string micro_table(const Medians& medians)
     std::string table = "| micro-benchmark | median µs | note |\n|---|---|---|\n";
     table += "| expand_codepoint_escapes, 4095 units, no brace | " +
              micros(median_of(medians, "escapes/no_brace_4095")) + " | |\n";
+    double previous_time = -1;
+    int previous_count = 0;
     for (const int count : ESCAPE_COUNTS) {
         const double time = median_of(medians, escape_name(count));
-        char note[48] = "";
-        if (time > 0)
-            std::snprintf(note, sizeof note, "%.3f µs per escape", time / count);
+        char note[64] = "";
+        if (time > 0 && previous_time > 0 && previous_count > 1)
+            std::snprintf(note, sizeof note, "+%.3f µs per escape over %d escapes",
+                          (time - previous_time) / (count - previous_count), previous_count);
+        previous_time = time;
+        previous_count = count;
         table += "| expand_codepoint_escapes, 4095 units, " + std::to_string(count) +
                  " escapes | " + micros(time) + " | " + note + " |\n";
     }
