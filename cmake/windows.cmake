@@ -47,4 +47,6 @@ function(glyphkiln_finish_module target)
         ${PROJECT_SOURCE_DIR}/module/glyphkiln.def
         ${PROJECT_SOURCE_DIR}/resources/version.rc)
     target_link_libraries(${target} PRIVATE glyphkiln_lua_library)
+    # What users install carries no symbol table (half of its size).
+    target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endfunction()
