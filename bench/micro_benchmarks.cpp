@@ -244,7 +244,8 @@ std::string micro_table(const Medians& medians)
         previous_time = time;
         previous_count = count;
         table += "| expand_codepoint_escapes, 4095 units, " + std::to_string(count) +
-                 " escapes | " + micros(time) + " | " + note + " |\n";
+                 (count == 1 ? " escape | " : " escapes | ") + micros(time) + " | " + note +
+                 " |\n";
     }
     for (const std::int32_t side : SIDES) {
         const double megapixels = double(side) * side / (1024.0 * 1024.0);
