@@ -14,7 +14,7 @@ packages=(
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     python3 python3-pefile dpkg-dev
-    libpng-dev luarocks
+    libpng-dev luarocks make
 )
 
 update=0
