@@ -139,11 +139,12 @@ end
 local MARGIN, GAP = 24, 18
 local title = string.format("glyphkiln %d.%d.%d, native build: every sample drawn by "
                             .. "drawtextcalcalpha over a checkerboard", glyphkiln.get_ver())
-local page_width = select(1, caption(title, INK)) + 2 * MARGIN
-local page_height = MARGIN + select(2, caption(title, INK)) + GAP
-for _, row in ipairs(rows) do
+local title_width, title_height = caption(title, INK)
+local page_width = title_width + 2 * MARGIN
+local page_height = MARGIN + title_height + GAP
+for i, row in ipairs(rows) do
     row.caption = call_text(row.sample, row.sample.text)
-    row.results = string.format("%02d %s: width %d, height %d, origin_x %d", _, row.sample.name,
+    row.results = string.format("%02d %s: width %d, height %d, origin_x %d", i, row.sample.name,
                                 row.width, row.height, row.origin_x)
     local cw1, ch1 = caption(row.results, INK)
     local cw2, ch2 = caption(row.caption, INK)
@@ -156,7 +157,8 @@ page_height = page_height + MARGIN - GAP
 
 local page = pngwrite.canvas(page_width, page_height, PAPER)
 local y = MARGIN
-y = y + select(2, caption(title, INK, page, MARGIN, y)) + GAP
+caption(title, INK, page, MARGIN, y)
+y = y + title_height + GAP
 for _, row in ipairs(rows) do
     local _, h = caption(row.results, 0x555555, page, MARGIN, y)
     caption(row.caption, INK, page, MARGIN, y + h + 4)
