@@ -30,7 +30,9 @@ cpath=$(luarocks --lua-version 5.1 --tree "$work/tree" path --lr-cpath)
 cpath=${cpath%%;*}
 [[ $cpath == "$work/tree/"* ]] || { echo "unexpected first cpath entry: $cpath"; exit 1; }
 version=$(LUA_CPATH=$cpath "$lua" -e 'local g = require "glyphkiln"
-    assert(package.loaded.glyphkiln == g and g.drawtextcalcalpha)
+    assert(package.loaded.glyphkiln == g)
+    local _, width = g.drawtextcalcalpha("A", "DejaVu Sans", -16, 0, 0, 400, 0, 0)
+    assert(width >= 1, "the installed module draws nothing: " .. tostring(width))
     print(g.get_ver())')
 echo "get_ver: $version (package.cpath $cpath)"
 if [[ $version != $'0\t2\t0' ]]; then
