@@ -21,6 +21,7 @@ cmake --build "$build/native" -j "$jobs"
 cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
     -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src" \
     -DGLYPHKILN_NATIVE_CP932_DUMP="$build/native/tests/compare/cp932_dump" \
+    -DGLYPHKILN_NATIVE_GDI_PROBE="$build/native/tests/compare/gdi_probe" \
     -DGLYPHKILN_NATIVE_BUILD_DIR="$build/native"
 cmake --build "$build/windows" -j "$jobs"
 (cd "$build/windows" && ctest -j "$jobs" --output-on-failure)

@@ -1,0 +1,204 @@
+// Prints what the text operations make of a table of texts, faces, heights,
+// weights, styles and colours: the measured size and per-unit extents, the
+// rows that underline and strike-out paint, and every pixel that drawing
+// changed. Built for Windows (real GDI, run under Wine) and natively (the
+// stand-in layer); gdi_compare.py compares the two outputs.
+//
+// Only texts whose characters the face has and without surrogate pairs:
+// there the native layer does more than Wine's GDI, on purpose.
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Variant {
+    int height;
+    int weight;
+    bool italic;
+    bool underline;
+    bool strike_out;
+    COLORREF color;
+};
+
+constexpr std::uint32_t WHITE_FILL = 0xFFFFFFFF;
+constexpr std::uint32_t BLACK_FILL = 0xFF000000;
+
+const Variant variants[] = {
+    {-48, 400, false, false, false, 0x000000},
+    {48, 400, false, false, false, 0xFFFFFF},
+    {-12, 400, false, false, false, 0x996633},
+    {12, 400, false, false, false, 0x808080},
+    {0, 0, false, false, false, 0x00FF00},
+    {-9, 400, false, false, false, 0x000000},
+    {16, 400, false, false, false, 0x2030C0},
+    {-17, 400, false, false, false, 0x000000},
+    {-30, 700, false, false, false, 0x302010},
+    {-30, 900, true, false, false, 0x000000},
+    {-30, 400, true, false, false, 0x7F7F7F},
+    {40, 400, false, true, false, 0x000000},
+    {40, 400, false, false, true, 0x0000FF},
+    {-64, 600, true, true, true, 0x804020},
+    {100, 400, false, false, false, 0x000000},
+};
+
+const wchar_t* const latin_faces[] = {L"DejaVu Sans", L"DejaVu Sans Mono", L"DejaVu Serif",
+                                      L"Liberation Sans", L"Liberation Serif"};
+const wchar_t* const latin_texts[] = {L"Ag", L"Hello, World!", L"fi ffl AV To", L"0123456789",
+                                      L"\x00C5ngstr\x00F6m \x00E7" L"a"};
+const wchar_t* const cjk_faces[] = {L"Noto Sans CJK JP", L"IPAGothic", L"IPAPGothic"};
+const wchar_t* const cjk_texts[] = {L"\x65E5\x672C\x8A9E\x306E\x30C6\x30AD\x30B9\x30C8",
+                                    L"\xFF71\xFF72\xFF73", L"Ag 12",
+                                    L"\x6F22\x5B57\x304B\x306A"};
+
+struct Context {
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ old_font = nullptr;
+};
+
+HFONT create(const wchar_t* face, const Variant& v, bool underline, bool strike_out)
+{
+    return CreateFontW(v.height, 0, 0, 0, v.weight, v.italic ? 1 : 0, underline ? 1 : 0,
+                       strike_out ? 1 : 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+}
+
+void print_text(const wchar_t* text)
+{
+    for (const wchar_t* p = text; *p; ++p)
+        std::printf(*p < 0x80 && *p > 0x20 ? "%c" : "\\u%04X", static_cast<unsigned>(*p));
+}
+
+// Draws text into a fresh bitmap filled with fill; returns its pixels, top row first.
+std::vector<std::uint32_t> draw(HDC dc, const wchar_t* text, int n, int width, int height,
+                                std::uint32_t fill, COLORREF color)
+{
+    std::vector<std::uint32_t> pixels;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return pixels;
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto* memory = static_cast<std::uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i)
+        memory[i] = fill;
+    SetTextColor(dc, color);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOutW(dc, 0, 0, 0, nullptr, text, static_cast<UINT>(n), nullptr);
+    GdiFlush();
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * width],
+                    memory + static_cast<std::size_t>(height - 1 - y) * width,
+                    static_cast<std::size_t>(width) * 4);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+// The rows that underline and strike-out paint under a run of spaces.
+void print_lines(HDC dc, const wchar_t* face, const Variant& v)
+{
+    HFONT font = create(face, v, true, true);
+    HGDIOBJ old = SelectObject(dc, font);
+    const wchar_t spaces[] = L"    ";
+    SIZE size{};
+    INT extents[4];
+    GetTextExtentExPointW(dc, spaces, 4, 0, nullptr, extents, &size);
+    std::printf("lines");
+    if (size.cx > 0 && size.cy > 0) {
+        const std::vector<std::uint32_t> pixels =
+            draw(dc, spaces, 4, size.cx, size.cy, WHITE_FILL, 0x000000);
+        for (int y = 0; y < size.cy && !pixels.empty(); ++y) {
+            int painted = 0;
+            for (int x = 0; x < size.cx; ++x)
+                painted += pixels[static_cast<std::size_t>(y) * size.cx + x] != WHITE_FILL;
+            if (painted)
+                std::printf(" %d:%d", y, painted);
+        }
+    }
+    std::printf("\n");
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+void probe(HDC dc, const wchar_t* face, const wchar_t* text, const Variant& v)
+{
+    std::printf("case ");
+    print_text(face);
+    std::printf(" h %d w %d i %d u %d s %d c %06lX t ", v.height, v.weight, v.italic,
+                v.underline, v.strike_out, static_cast<unsigned long>(v.color));
+    print_text(text);
+    std::printf("\n");
+
+    HFONT font = create(face, v, v.underline, v.strike_out);
+    if (!font) {
+        std::printf("no font\n");
+        return;
+    }
+    HGDIOBJ old = SelectObject(dc, font);
+    const int n = static_cast<int>(std::wcslen(text));
+    std::vector<INT> extents(static_cast<std::size_t>(n));
+    SIZE size{};
+    GetTextExtentExPointW(dc, text, n, 0, nullptr, extents.data(), &size);
+    std::printf("size %ld %ld extents", static_cast<long>(size.cx), static_cast<long>(size.cy));
+    for (INT e : extents)
+        std::printf(" %d", e);
+    std::printf("\n");
+
+    // Light text over black, dark text over white.
+    const int luminance = static_cast<int>((v.color & 0xFF) + ((v.color >> 8) & 0xFF) +
+                                           ((v.color >> 16) & 0xFF));
+    const std::uint32_t fill = luminance > 3 * 128 ? BLACK_FILL : WHITE_FILL;
+    const std::vector<std::uint32_t> pixels = draw(dc, text, n, size.cx, size.cy, fill, v.color);
+    std::printf("pixels %ld %ld over %08lX\n", static_cast<long>(size.cx),
+                static_cast<long>(size.cy), static_cast<unsigned long>(fill));
+    for (int y = 0; y < size.cy && !pixels.empty(); ++y) {
+        bool any = false;
+        for (int x = 0; x < size.cx; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * size.cx + x];
+            if (p == fill)
+                continue;
+            if (!any)
+                std::printf("row %d", y);
+            any = true;
+            std::printf(" %d:%08lX", x, static_cast<unsigned long>(p));
+        }
+        if (any)
+            std::printf("\n");
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    print_lines(dc, face, v);
+}
+
+} // namespace
+
+int main()
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    for (const wchar_t* face : latin_faces)
+        for (const wchar_t* text : latin_texts)
+            for (const Variant& v : variants)
+                probe(dc, face, text, v);
+    for (const wchar_t* face : cjk_faces)
+        for (const wchar_t* text : cjk_texts)
+            for (const Variant& v : variants)
+                probe(dc, face, text, v);
+    DeleteDC(dc);
+    return 0;
+}
