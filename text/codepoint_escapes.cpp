@@ -1,5 +1,6 @@
 #include "text/codepoint_escapes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -82,17 +83,25 @@ std::wstring expand_codepoint_escapes(std::wstring text)
     std::wstring result;
     result.reserve(text.size());
 
-    // Each search resumes right after the previous match, so a replacement
-    // is never searched again and matches never overlap.
+    // Every match starts with a left brace, so the expression is tried only
+    // at braces, anchored there: the leftmost match is the first brace that
+    // matches. The next try starts after the match, so a replacement is never
+    // searched again and matches never overlap.
     Units copied_up_to = text.cbegin();
-    const std::wsregex_iterator end;
-    for (std::wsregex_iterator match(text.cbegin(), text.cend(), pattern); match != end;
-         ++match) {
-        const auto& escape = (*match)[0];
+    std::wsmatch match;
+    for (std::size_t brace = text.find(L'{'); brace != std::wstring::npos;) {
+        const Units start = text.cbegin() + static_cast<std::ptrdiff_t>(brace);
+        if (!std::regex_search(start, text.cend(), match, pattern,
+                               std::regex_constants::match_continuous)) {
+            brace = text.find(L'{', brace + 1);
+            continue;
+        }
+        const auto& escape = match[0];
         write_trace_line(escape.first, escape.second);
         result.append(copied_up_to, escape.first);
         result.append(decode_escape(escape.str()));
         copied_up_to = escape.second;
+        brace = text.find(L'{', static_cast<std::size_t>(escape.second - text.cbegin()));
     }
     result.append(copied_up_to, text.cend());
     return result;
