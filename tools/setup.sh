@@ -14,6 +14,7 @@ packages=(
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     python3 python3-pefile dpkg-dev
+    clang libclang-rt-14-dev valgrind
     libpng-dev luarocks make
 )
 

@@ -12,6 +12,13 @@ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHK
 cmake --build "$build/sanitize" -j "$jobs" --target unit_tests
 (cd "$build/sanitize" && ctest -L unit --output-on-failure)
 
+# Fuzz targets (clang, libFuzzer, both sanitizers): a bounded run of each,
+# about a minute in all, in parallel.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGLYPHKILN_FUZZ=ON -DGLYPHKILN_BUILD_TESTS=OFF
+cmake --build "$build/fuzz" -j "$jobs" --target fuzzers
+(cd "$build/fuzz" && ctest -L fuzz -j 4 --output-on-failure)
+
 # Tests on by name: a tree configured earlier without them keeps its cache.
 cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON
 cmake --build "$build/native" -j "$jobs"
