@@ -56,3 +56,15 @@ void prepare_blend(TextBlend* blend, COLORREF color)
         }
     }
 }
+
+void prepare_memo(BlendMemo* memo, const TextBlend& blend)
+{
+    for (int level = 0; level <= COVERAGE_LEVELS; ++level) {
+        std::uint8_t pixel[4] = {0, 0, 0, 0};
+        if (level >= 2)
+            blend_pixel(blend, level, pixel);
+        memo->in[level] = 0;
+        memo->out[level] = pixel[0] | (std::uint32_t{pixel[1]} << 8) |
+                           (std::uint32_t{pixel[2]} << 16);
+    }
+}

@@ -60,3 +60,34 @@ inline void blend_pixel(const TextBlend& blend, int level, std::uint8_t* pixel)
     pixel[2] = static_cast<std::uint8_t>(blend_prepared(blend, 2, level, pixel[2]));
     pixel[3] = 0;
 }
+
+// The last pixel value blended at each level and its result: text drawn over
+// a plain fill meets the same value again and again. Levels 0 and 1 leave the
+// value as it is. One per drawing call.
+struct BlendMemo {
+    std::uint32_t in[COVERAGE_LEVELS + 1];
+    std::uint32_t out[COVERAGE_LEVELS + 1];
+};
+
+void prepare_memo(BlendMemo* memo, const TextBlend& blend);
+
+// The pixel value (BGRx, little-endian) after blending at a level of 0..16.
+inline std::uint32_t blend_value(const TextBlend& blend, BlendMemo& memo, int level,
+                                 std::uint32_t value)
+{
+    if (value == memo.in[level])
+        return memo.out[level];
+    if (level < 2) {
+        memo.in[level] = value;
+        memo.out[level] = value;
+        return value;
+    }
+    std::uint8_t pixel[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                             static_cast<std::uint8_t>(value >> 16), 0};
+    blend_pixel(blend, level, pixel);
+    const std::uint32_t out = pixel[0] | (std::uint32_t{pixel[1]} << 8) |
+                              (std::uint32_t{pixel[2]} << 16);
+    memo.in[level] = value;
+    memo.out[level] = out;
+    return out;
+}

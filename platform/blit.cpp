@@ -1,6 +1,7 @@
 #include "platform/blit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -8,6 +9,38 @@ std::uint8_t* row_pixels(const BitmapRecord& bitmap, std::int64_t y)
 {
     const std::int64_t row = bitmap.top_down ? y : bitmap.height - 1 - y;
     return bitmap.bits + row * bitmap.width * 4;
+}
+
+// The bitmap's memory is calloc'ed and 4-byte aligned: pixels are read and
+// written as 32-bit values.
+std::uint32_t* row_values(const BitmapRecord& bitmap, std::int64_t y)
+{
+    return reinterpret_cast<std::uint32_t*>(row_pixels(bitmap, y));
+}
+
+void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const std::uint8_t* coverage,
+                   std::uint32_t* pixels, std::int64_t count)
+{
+    std::int64_t i = 0;
+    while (i < count) {
+        // Most of a glyph's box is empty: skip blank stretches eight at a time.
+        if (i + 8 <= count) {
+            std::uint64_t eight;
+            std::memcpy(&eight, coverage + i, 8);
+            if (eight == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        // No branch on the coverage, which is as unpredictable as the glyph's
+        // edges: levels 0 and 1 are remembered as writing the value back.
+        const int level = coverage_level(coverage[i]);
+        const std::uint32_t value = pixels[i];
+        if (memo.in[level] != value)
+            blend_value(blend, memo, level, value);
+        pixels[i] = memo.out[level];
+        ++i;
+    }
 }
 
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
@@ -19,26 +52,22 @@ PixelBox intersect(const PixelBox& a, const PixelBox& b)
 } // namespace
 
 void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlend& blend,
-                const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+                BlendMemo& memo, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
     if (!glyph.buffer)
         return;
     const PixelBox box = intersect(clip, {x, y, x + glyph.width, y + glyph.rows});
     for (std::int64_t py = box.y0; py < box.y1; ++py) {
         const std::uint8_t* source = glyph.buffer + (py - y) * glyph.pitch;
-        std::uint8_t* pixel = row_pixels(bitmap, py) + box.x0 * 4;
+        std::uint32_t* pixels = row_values(bitmap, py) + box.x0;
         if (glyph.mono) {
-            for (std::int64_t px = box.x0; px < box.x1; ++px, pixel += 4) {
+            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixels) {
                 const std::int64_t gx = px - x;
                 if (source[gx >> 3] & (0x80 >> (gx & 7)))
-                    blend_pixel(blend, COVERAGE_LEVELS, pixel);
+                    *pixels = blend_value(blend, memo, COVERAGE_LEVELS, *pixels);
             }
         } else {
-            for (std::int64_t px = box.x0; px < box.x1; ++px, pixel += 4) {
-                const int level = coverage_level(source[px - x]);
-                if (level >= 2)
-                    blend_pixel(blend, level, pixel);
-            }
+            blit_grey_row(blend, memo, source + (box.x0 - x), pixels, box.x1 - box.x0);
         }
     }
 }

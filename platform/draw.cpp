@@ -91,6 +91,8 @@ BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advanc
     std::vector<std::uint8_t> scratch;
     TextBlend blend;
     prepare_blend(&blend, dc->text_color);
+    BlendMemo memo;
+    prepare_memo(&memo, blend);
     if (dc->background_mode == OPAQUE_MODE) {
         const std::int64_t end = run_end(run, x, &scratch);
         fill_box(bitmap, clip, {std::min<std::int64_t>(x, end), y, std::max<std::int64_t>(x, end),
@@ -112,7 +114,8 @@ BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advanc
             GlyphHold hold;
             if (glyph_image(*c.face, c.glyph, font->ppem, mode, &area, &image, &hold,
                             &scratch)) {
-                blit_glyph(bitmap, clip, blend, image, pen + image.left, baseline - image.top);
+                blit_glyph(bitmap, clip, blend, memo, image, pen + image.left,
+                           baseline - image.top);
                 own = char_advance(*font, *c.face, image.advance);
             }
         }

@@ -76,6 +76,12 @@ std::uint32_t Canvas::pixel(int x, int y) const
     return bits_[static_cast<std::size_t>(row) * width_ + x];
 }
 
+void Canvas::set_pixel(int x, int y, std::uint32_t value)
+{
+    const int row = top_down_ ? y : rows_ - 1 - y;
+    bits_[static_cast<std::size_t>(row) * width_ + x] = value;
+}
+
 void Canvas::fill(std::uint32_t value)
 {
     for (std::size_t i = 0; i < static_cast<std::size_t>(width_) * rows_; ++i)

@@ -42,6 +42,7 @@ public:
     // Row 0 is the top row, whichever way the bitmap is stored.
     std::uint32_t pixel(int x, int y) const;
     void fill(std::uint32_t value);
+    void set_pixel(int x, int y, std::uint32_t value);
     // Pixels that differ from value in x0 <= x < x1, y0 <= y < y1.
     int count_not(std::uint32_t value, int x0, int y0, int x1, int y1) const;
 

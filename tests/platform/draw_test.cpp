@@ -3,6 +3,8 @@
 // colour emoji.
 #include "canvas.h"
 
+#include "platform/blend.h"
+
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+bool same_pixels(const Canvas& a, const Canvas& b, int dx = 0, int dy = 0);
 
 constexpr std::uint32_t WHITE = 0xFFFFFFFF;
 constexpr COLORREF BLACK = 0x000000;
@@ -58,7 +62,57 @@ INSTANTIATE_TEST_SUITE_P(Fonts, GlyphPixels, testing::ValuesIn(glyph_cases),
                              return std::string(info.param.name);
                          });
 
-bool same_pixels(const Canvas& a, const Canvas& b, int dx = 0, int dy = 0)
+// Over a background that changes from pixel to pixel, each channel still
+// follows the rule from its own value.
+TEST(Draw, BlendFollowsEveryDestinationValue)
+{
+    Canvas canvas({L"DejaVu Sans", -40}, 40, 50);
+    auto background = [](int x, int y) {
+        return 0xFF000000u | static_cast<std::uint32_t>((x * 37 + y * 11) & 0xFF) |
+               (static_cast<std::uint32_t>((x * 5 + y * 53) & 0xFF) << 8) |
+               (static_cast<std::uint32_t>((x * 91 + y * 3) & 0xFF) << 16);
+    };
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 40; ++x)
+            canvas.set_pixel(x, y, background(x, y));
+    const COLORREF color = 0x4080C0;
+    ASSERT_TRUE(canvas.draw(L"W", 2, 1, nullptr, color));
+    const ReferenceGlyph glyph = reference_glyph(*canvas.font().face->source, 40, 'W');
+    const int gx = 2 + glyph.left;
+    const int gy = 1 + canvas.font().ascent - glyph.top;
+    const int text[3] = {0x40, 0x80, 0xC0}; // blue, green, red of 0x4080C0
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint32_t expected = background(x, y);
+            const int u = x - gx, v = y - gy;
+            if (u >= 0 && v >= 0 && u < glyph.width && v < glyph.rows) {
+                const int level = coverage_level(glyph.coverage[v * glyph.width + u]);
+                if (level >= 2) {
+                    expected = 0;
+                    for (int c = 0; c < 3; ++c)
+                        expected |= static_cast<std::uint32_t>(blend_channel(
+                                        level, (background(x, y) >> (8 * c)) & 0xFF, text[c]))
+                                    << (8 * c);
+                }
+            }
+            ASSERT_EQ(canvas.pixel(x, y), expected) << x << "," << y;
+        }
+}
+
+// Glyphs drawn over each other blend over what the earlier one left.
+TEST(Draw, OverlappingGlyphsBlendInTurn)
+{
+    const FontSpec font{L"DejaVu Sans", 30};
+    Canvas run(font, 60, 40);
+    Canvas turns(font, 60, 40);
+    const INT advances[] = {3, 3, 0};
+    ASSERT_TRUE(run.draw(L"OOO", 10, 0, advances, 0x2060A0));
+    for (int i = 0; i < 3; ++i)
+        turns.draw(L"O", 10 + 3 * i, 0, nullptr, 0x2060A0);
+    EXPECT_TRUE(same_pixels(run, turns));
+}
+
+bool same_pixels(const Canvas& a, const Canvas& b, int dx, int dy)
 {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
