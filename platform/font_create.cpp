@@ -123,9 +123,16 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     if (!font)
         return nullptr;
     font->header = {ObjectKind::font, false, 0};
-    const std::string name = face_name_utf8(face_name);
-    if (!build_font(font, height, weight, italic != 0, underline != 0, strike_out != 0,
-                    name.c_str())) {
+    bool built = false;
+    try {
+        const std::string name = face_name_utf8(face_name);
+        built = build_font(font, height, weight, italic != 0, underline != 0, strike_out != 0,
+                           name.c_str());
+    } catch (...) {
+        // Out of memory in the font catalog: nothing may unwind into the caller.
+        built = false;
+    }
+    if (!built) {
         delete font;
         return nullptr;
     }

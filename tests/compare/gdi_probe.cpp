@@ -55,11 +55,18 @@ const wchar_t* const cjk_texts[] = {L"\x65E5\x672C\x8A9E\x306E\x30C6\x30AD\x30B9
                                     L"\xFF71\xFF72\xFF73", L"Ag 12",
                                     L"\x6F22\x5B57\x304B\x306A"};
 
-struct Context {
-    HDC dc = nullptr;
-    HFONT font = nullptr;
-    HGDIOBJ old_font = nullptr;
+// Names that both systems should resolve to the same installed face (the
+// substitute for unknown names differs on purpose), with styles around the
+// boundaries of the weight rule.
+const wchar_t* const face_names[] = {
+    L"DejaVu Sans",         L"dejavu sans",           L"DEJAVU SANS",
+    L"DejaVu Sans Bold",    L"dejavu sans bold oblique", L"DejaVu Sans Condensed",
+    L"DejaVu Sans Light",   L"DejaVu Serif",          L"Liberation Sans Narrow",
+    L"Liberation Mono",     L"IPAGothic",             L"IPA\x30B4\x30B7\x30C3\x30AF",
+    L"IPA P\x30B4\x30B7\x30C3\x30AF", L"Noto Sans CJK JP", L"noto sans mono cjk jp",
+    L"Noto Sans CJK KR",    L"Noto Serif CJK JP",
 };
+const int name_weights[] = {0, 100, 200, 300, 400, 500, 550, 551, 600, 700, 800, 900, 1000};
 
 HFONT create(const wchar_t* face, const Variant& v, bool underline, bool strike_out)
 {
@@ -184,6 +191,34 @@ void probe(HDC dc, const wchar_t* face, const wchar_t* text, const Variant& v)
     print_lines(dc, face, v);
 }
 
+// The extents of a few characters of distinct widths show which face a name,
+// weight and slant chose, synthetic bold included.
+void probe_names(HDC dc)
+{
+    const wchar_t text[] = L"AaWw09il";
+    const int n = static_cast<int>(std::wcslen(text));
+    for (const wchar_t* name : face_names)
+        for (int weight : name_weights)
+            for (int italic = 0; italic < 2; ++italic) {
+                const Variant v{-40, weight, italic != 0, false, false, 0};
+                std::printf("case name ");
+                print_text(name);
+                std::printf(" w %d i %d\n", weight, italic);
+                HFONT font = create(name, v, false, false);
+                HGDIOBJ old = SelectObject(dc, font);
+                INT extents[16];
+                SIZE size{};
+                GetTextExtentExPointW(dc, text, n, 0, nullptr, extents, &size);
+                std::printf("size %ld %ld extents", static_cast<long>(size.cx),
+                            static_cast<long>(size.cy));
+                for (int i = 0; i < n; ++i)
+                    std::printf(" %d", extents[i]);
+                std::printf("\n");
+                SelectObject(dc, old);
+                DeleteObject(font);
+            }
+}
+
 } // namespace
 
 int main()
@@ -199,6 +234,7 @@ int main()
         for (const wchar_t* text : cjk_texts)
             for (const Variant& v : variants)
                 probe(dc, face, text, v);
+    probe_names(dc);
     DeleteDC(dc);
     return 0;
 }
