@@ -11,8 +11,10 @@ local drawtextcalcalpha = support.glyphkiln.drawtextcalcalpha
 local LATIN, CJK = support.LATIN, support.CJK
 
 local calls = tonumber(arg[3]) or 100000
--- Growth allowed over the measured calls before it counts as a leak.
-local RSS_MARGIN_BYTES = 2 * 1024 * 1024
+-- Growth allowed over the measured calls before it counts as a leak. Resident
+-- memory shows growth, not a small leak whose blocks fill holes in the heap:
+-- the memcheck run of this script finds those.
+local RSS_MARGIN_BYTES = 1024 * 1024
 local LUA_HEAP_MARGIN_KB = 64
 local PAGE_BYTES = 4096
 local WINDOWS = package.config:sub(1, 1) == "\\"
