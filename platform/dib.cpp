@@ -48,7 +48,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     auto* memory = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
     if (!memory)
         return nullptr;
-    auto* bitmap = new (std::nothrow) BitmapRecord{{ObjectKind::bitmap, false, 0},
+    auto* bitmap = new (std::nothrow) BitmapRecord{new_header(ObjectKind::bitmap),
                                                    static_cast<int>(width),
                                                    static_cast<int>(height),
                                                    header.biHeight < 0, memory};
@@ -56,7 +56,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
         std::free(memory);
         return nullptr;
     }
-    count_created_object();
+    register_object(&bitmap->header);
     if (bits)
         *bits = memory;
     return reinterpret_cast<HBITMAP>(bitmap);

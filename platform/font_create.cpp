@@ -122,7 +122,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     auto* font = new (std::nothrow) FontRecord{};
     if (!font)
         return nullptr;
-    font->header = {ObjectKind::font, false, 0};
+    font->header = new_header(ObjectKind::font);
     bool built = false;
     try {
         const std::string name = face_name_utf8(face_name);
@@ -136,6 +136,6 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
         delete font;
         return nullptr;
     }
-    count_created_object();
+    register_object(&font->header);
     return reinterpret_cast<HFONT>(font);
 }

@@ -1,7 +1,8 @@
 // The records behind the stand-in's handles: device contexts, fonts and
 // bitmaps. A handle is the address of its record; every record starts with
 // the same header so that SelectObject and DeleteObject can tell the kinds
-// apart.
+// apart. Live records are linked in a list, so that a handle that is stale
+// or not ours is refused instead of followed.
 #pragma once
 
 #include "platform/platform.h"
@@ -21,11 +22,20 @@ enum class ObjectKind : std::uint32_t {
 
 struct ObjectHeader {
     ObjectKind kind;
-    // Stock objects are shared, never freed and not counted as live.
+    // Stock objects are shared, never freed, not counted and not linked.
     bool stock;
     // How many device contexts hold the object selected.
     int selected;
+    // Deleted while selected: freed once no context holds it, as Wine does.
+    bool delete_pending;
+    ObjectHeader* previous;
+    ObjectHeader* next;
 };
+
+constexpr ObjectHeader new_header(ObjectKind kind, bool stock = false)
+{
+    return {kind, stock, 0, false, nullptr, nullptr};
+}
 
 // The rows of a strike-out or underline, relative to the top of the cell.
 struct LineRows {
@@ -83,6 +93,5 @@ const FontRecord* selected_font(DcRecord* dc);
 // Frees a bitmap and its pixel memory (dib.cpp).
 void destroy_bitmap(BitmapRecord* bitmap);
 
-// Bookkeeping of live objects (objects.cpp).
-void count_created_object();
-void count_released_object();
+// Links a new record into the live objects and counts it (objects.cpp).
+void register_object(ObjectHeader* header);

@@ -12,31 +12,65 @@ constexpr COLORREF DEFAULT_TEXT_COLOR = 0x00000000;
 
 // Constant-initialised. A fresh memory context holds these, as on Windows, so
 // that the first SelectObject of each kind displaces something.
-FontRecord stock_font = {{ObjectKind::font, true, 0}, nullptr, 0, 0, 0,
+FontRecord stock_font = {new_header(ObjectKind::font, true), nullptr, 0, 0, 0,
                          false, false, false, false, {0, 0}, {0, 0}};
-BitmapRecord stock_bitmap = {{ObjectKind::bitmap, true, 0}, 1, 1, false, nullptr};
+BitmapRecord stock_bitmap = {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr};
 
+// The live records, newest first; a handful at a time.
+ObjectHeader* live_list = nullptr;
 int live_objects = 0;
 
-ObjectHeader* header_of(HGDIOBJ object)
+// Null unless the handle is a live record or a stock object.
+ObjectHeader* live_header(const void* handle)
 {
-    return static_cast<ObjectHeader*>(object);
+    if (!handle)
+        return nullptr;
+    if (handle == &stock_font || handle == &stock_bitmap)
+        return static_cast<ObjectHeader*>(const_cast<void*>(handle));
+    for (ObjectHeader* h = live_list; h; h = h->next)
+        if (h == handle)
+            return h;
+    return nullptr;
 }
 
-bool is_dc(const ObjectHeader* header)
+void unlink(ObjectHeader* header)
 {
-    return header->kind == ObjectKind::screen_dc || header->kind == ObjectKind::memory_dc;
+    if (header->previous)
+        header->previous->next = header->next;
+    else
+        live_list = header->next;
+    if (header->next)
+        header->next->previous = header->previous;
+    header->kind = ObjectKind::dead;
+    --live_objects;
+}
+
+void free_object(ObjectHeader* header)
+{
+    const ObjectKind kind = header->kind;
+    unlink(header);
+    if (kind == ObjectKind::font)
+        delete reinterpret_cast<FontRecord*>(header);
+    else
+        destroy_bitmap(reinterpret_cast<BitmapRecord*>(header));
+}
+
+// A context lets go of an object; one deleted meanwhile goes now.
+void deselect(ObjectHeader* header)
+{
+    if (--header->selected == 0 && header->delete_pending)
+        free_object(header);
 }
 
 HDC new_dc(ObjectKind kind)
 {
-    DcRecord* dc = new (std::nothrow) DcRecord{
-        {kind, false, 0}, &stock_font, &stock_bitmap, DEFAULT_TEXT_COLOR, OPAQUE_MODE};
+    DcRecord* dc = new (std::nothrow)
+        DcRecord{new_header(kind), &stock_font, &stock_bitmap, DEFAULT_TEXT_COLOR, OPAQUE_MODE};
     if (!dc)
         return nullptr;
     stock_font.header.selected++;
     stock_bitmap.header.selected++;
-    count_created_object();
+    register_object(&dc->header);
     return reinterpret_cast<HDC>(dc);
 }
 
@@ -44,31 +78,32 @@ void free_dc(DcRecord* dc)
 {
     // Windows leaves selected objects alive when their context goes: the
     // caller still owns them.
-    dc->font->header.selected--;
-    dc->bitmap->header.selected--;
-    dc->header.kind = ObjectKind::dead;
+    FontRecord* font = dc->font;
+    BitmapRecord* bitmap = dc->bitmap;
+    unlink(&dc->header);
     delete dc;
-    count_released_object();
+    deselect(&font->header);
+    deselect(&bitmap->header);
 }
 
 } // namespace
 
-void count_created_object()
+void register_object(ObjectHeader* header)
 {
+    header->previous = nullptr;
+    header->next = live_list;
+    if (live_list)
+        live_list->previous = header;
+    live_list = header;
     ++live_objects;
-}
-
-void count_released_object()
-{
-    --live_objects;
 }
 
 DcRecord* dc_record(HDC dc)
 {
-    if (!dc)
+    ObjectHeader* header = live_header(dc);
+    if (!header || (header->kind != ObjectKind::screen_dc && header->kind != ObjectKind::memory_dc))
         return nullptr;
-    auto* header = reinterpret_cast<ObjectHeader*>(dc);
-    return is_dc(header) ? reinterpret_cast<DcRecord*>(dc) : nullptr;
+    return reinterpret_cast<DcRecord*>(header);
 }
 
 const FontRecord* selected_font(DcRecord* dc)
@@ -115,28 +150,26 @@ BOOL DeleteDC(HDC dc)
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
     DcRecord* record = dc_record(dc);
-    if (!record || !object)
+    ObjectHeader* header = live_header(object);
+    if (!record || !header || header->delete_pending)
         return nullptr;
-    ObjectHeader* header = header_of(object);
     if (header->kind == ObjectKind::font) {
         FontRecord* previous = record->font;
-        previous->header.selected--;
-        record->font = static_cast<FontRecord*>(object);
+        record->font = reinterpret_cast<FontRecord*>(header);
         header->selected++;
+        deselect(&previous->header);
         return previous;
     }
     if (header->kind == ObjectKind::bitmap) {
-        auto* bitmap = static_cast<BitmapRecord*>(object);
         BitmapRecord* previous = record->bitmap;
-        if (bitmap == previous)
+        if (header == &previous->header)
             return previous;
         // A bitmap lives in one memory context at a time; stock objects are shared.
-        if (record->header.kind != ObjectKind::memory_dc ||
-            (!header->stock && header->selected > 0))
+        if (record->header.kind != ObjectKind::memory_dc || (!header->stock && header->selected > 0))
             return nullptr;
-        previous->header.selected--;
-        record->bitmap = bitmap;
+        record->bitmap = reinterpret_cast<BitmapRecord*>(header);
         header->selected++;
+        deselect(&previous->header);
         return previous;
     }
     return nullptr;
@@ -144,24 +177,19 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    if (!object)
-        return FALSE;
-    ObjectHeader* header = header_of(object);
-    if (header->kind != ObjectKind::font && header->kind != ObjectKind::bitmap)
+    ObjectHeader* header = live_header(object);
+    if (!header || header->delete_pending ||
+        (header->kind != ObjectKind::font && header->kind != ObjectKind::bitmap))
         return FALSE;
     if (header->stock)
         return TRUE;
-    // Windows refuses to delete an object still selected into a context.
-    if (header->selected > 0)
-        return FALSE;
-    if (header->kind == ObjectKind::font) {
-        auto* font = static_cast<FontRecord*>(object);
-        font->header.kind = ObjectKind::dead;
-        delete font;
-    } else {
-        destroy_bitmap(static_cast<BitmapRecord*>(object));
+    // Windows' GDI (as observed under Wine) accepts deleting an object that
+    // is still selected and frees it when its context lets go of it.
+    if (header->selected > 0) {
+        header->delete_pending = true;
+        return TRUE;
     }
-    count_released_object();
+    free_object(header);
     return TRUE;
 }
 

@@ -219,6 +219,77 @@ void probe_names(HDC dc)
             }
 }
 
+bool dib_created(LONG width, LONG height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const bool created = bitmap && bits;
+    if (bitmap)
+        DeleteObject(bitmap);
+    return created;
+}
+
+// Which bitmap sizes are created, and what the object operations return.
+void probe_objects()
+{
+    const struct {
+        LONG width;
+        LONG height;
+    } sizes[] = {{1, 1},         {7, -3},       {0, 10},          {10, 0},
+                 {-10, 10},      {-10, -10},    {16384, 8192},    {16384, 12288},
+                 {65536, 65536}, {0x7FFFFFFF, 0x7FFFFFFF}, {1, -0x7FFFFFFF - 1}};
+    for (const auto& size : sizes)
+        std::printf("case dib %ld %ld\ncreated %d\n", static_cast<long>(size.width),
+                    static_cast<long>(size.height), dib_created(size.width, size.height));
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HDC second = CreateCompatibleDC(nullptr);
+    HFONT font = create(L"DejaVu Sans", variants[0], false, false);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 4;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::printf("case objects\n");
+    HGDIOBJ old_font = SelectObject(dc, font);
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+    std::printf("first selections %d %d\n", old_font != nullptr, old_bitmap != nullptr);
+    std::printf("bitmap into a second context %d\n", SelectObject(second, bitmap) != nullptr);
+    // One call after the other: the order of printf's arguments is unspecified.
+    const COLORREF first_colour = SetTextColor(dc, 0x123456);
+    const COLORREF second_colour = SetTextColor(dc, 0);
+    std::printf("text colour %08lX %08lX\n", static_cast<unsigned long>(first_colour),
+                static_cast<unsigned long>(second_colour));
+    const int modes[3] = {SetBkMode(dc, TRANSPARENT), SetBkMode(dc, TRANSPARENT), SetBkMode(dc, 7)};
+    std::printf("background mode %d %d %d\n", modes[0], modes[1], modes[2]);
+    std::printf("empty text %d\n", ExtTextOutW(dc, 0, 0, 0, nullptr, L"", 0, nullptr));
+    std::printf("outside %d\n", ExtTextOutW(dc, 5000, -5000, 0, nullptr, L"Ag", 2, nullptr));
+    SIZE size{-1, -1};
+    const BOOL measured = GetTextExtentExPointW(dc, L"", 0, 0, nullptr, nullptr, &size);
+    std::printf("measure empty %d %ld %ld\n", measured, static_cast<long>(size.cx),
+                static_cast<long>(size.cy));
+    const BOOL deleted_font = DeleteObject(font);
+    const BOOL deleted_bitmap = DeleteObject(bitmap);
+    std::printf("delete while selected %d %d\n", deleted_font, deleted_bitmap);
+    const bool font_back = SelectObject(dc, old_font) == font;
+    const bool bitmap_back = SelectObject(dc, old_bitmap) == bitmap;
+    std::printf("reselect %d %d\n", font_back, bitmap_back);
+    const BOOL again[4] = {DeleteObject(bitmap), DeleteObject(font), DeleteDC(second),
+                           DeleteDC(dc)};
+    std::printf("deletes %d %d %d %d\n", again[0], again[1], again[2], again[3]);
+}
+
 } // namespace
 
 int main()
@@ -236,5 +307,6 @@ int main()
                 probe(dc, face, text, v);
     probe_names(dc);
     DeleteDC(dc);
+    probe_objects();
     return 0;
 }

@@ -67,20 +67,64 @@ TEST(Objects, FreshMemoryContextDisplacesDefaults)
     EXPECT_EQ(platform_live_objects(), before);
 }
 
-TEST(Objects, SelectedObjectIsNotDeleted)
+// Deleting a selected object succeeds; it goes when its context lets go of it.
+TEST(Objects, SelectedObjectIsDeletedWhenDeselected)
 {
+    const int before = platform_live_objects();
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT font = any_font();
     HBITMAP bitmap = any_bitmap();
     HGDIOBJ old_font = SelectObject(dc, font);
     HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
-    EXPECT_FALSE(DeleteObject(font));
-    EXPECT_FALSE(DeleteObject(bitmap));
-    SelectObject(dc, old_font);
-    SelectObject(dc, old_bitmap);
     EXPECT_TRUE(DeleteObject(font));
     EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_EQ(platform_live_objects(), before + 3);
+    // Still in use meanwhile, but not to be selected again.
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentExPointW(dc, L"A", 1, 0, nullptr, nullptr, &size));
+    EXPECT_GT(size.cx, 0);
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, font), nullptr);
+    DeleteDC(other);
+    EXPECT_EQ(SelectObject(dc, old_font), font);
+    EXPECT_EQ(platform_live_objects(), before + 2);
+    EXPECT_EQ(SelectObject(dc, old_bitmap), bitmap);
+    EXPECT_EQ(platform_live_objects(), before + 1);
+    EXPECT_FALSE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(bitmap));
     EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(platform_live_objects(), before);
+}
+
+// A context deleted with a deleted object selected takes it along.
+TEST(Objects, DeletingContextFreesPendingObjects)
+{
+    const int before = platform_live_objects();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = any_font();
+    SelectObject(dc, font);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(platform_live_objects(), before);
+}
+
+// Handles already released are refused, not followed.
+TEST(Objects, StaleHandlesAreRefused)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = any_font();
+    HBITMAP bitmap = any_bitmap();
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_FALSE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_EQ(SelectObject(dc, font), nullptr);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(SetTextColor(dc, 0), 0xFFFFFFFFu);
+    int not_a_handle = 0;
+    EXPECT_FALSE(DeleteObject(&not_a_handle));
+    EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(&not_a_handle)));
 }
 
 TEST(Objects, BitmapInOneMemoryContextAtATime)
