@@ -49,8 +49,10 @@ const char* const FACES[] = {
     "Noto Color Emoji", "", "No Such Face", "DEJAVU SANS", "IPA\203S\203V\203b\203N",
 };
 
+// Strings that Lua converts to numbers; none is a large height (those come
+// from the raw numbers, which are rarer).
 const char* const NUMERIC_STRINGS[] = {
-    "-24", "0x10", " 12 ", "1e3", "-2147483648", "2147483647", "nan", "inf", "-inf",
+    "-24", "0x10", " 12 ", "2e2", "-2147483648", "2147483647", "nan", "inf", "-inf",
     "99999999999", "0x7FFFFFFF", "-0", "12abc", "",
 };
 
