@@ -1,21 +1,21 @@
 -- Draws one run of text with glyphkiln and writes it as a PNG with its alpha.
 --
 -- usage: lua5.1 preview.lua [-o FILE] [-u] [--cpath PATTERN] TEXT FACE [HEIGHT
---        [COLOR [SPACING [WEIGHT [ITALIC [STRIKEOUT]]]]]]
+--        [COLOR [SPACING [WEIGHT [ITALIC [STRIKEOUT [FILE]]]]]]]
 --
 -- The arguments after the options are drawtextcalcalpha's, in its order;
 -- numbers are decimal or 0x hexadecimal (COLOR as 0xRRGGBB), and one left
 -- out reads as 0, as in a script. TEXT and FACE are passed as their bytes,
 -- which the module reads as code page 932; with -u (--utf8) TEXT is read as
 -- UTF-8 instead and each non-ASCII character is passed as a {XXXX} escape.
--- -o names the PNG (default preview.png); --cpath puts a search pattern for
+-- -o, or a ninth argument, names the PNG (default preview.png); --cpath puts a search pattern for
 -- glyphkiln.so and pngwrite.so first on package.cpath (a built tree's
 -- build/native/?.so is tried last anyway).
 -- Prints the five results. A failed call prints its status by name and
 -- exits with 1; bad usage exits with 2.
 
 local USAGE = "usage: preview.lua [-o FILE] [-u] [--cpath PATTERN] TEXT FACE"
-    .. " [HEIGHT [COLOR [SPACING [WEIGHT [ITALIC [STRIKEOUT]]]]]]"
+    .. " [HEIGHT [COLOR [SPACING [WEIGHT [ITALIC [STRIKEOUT [FILE]]]]]]]"
 local NUMBER_NAMES = { "height", "color", "spacing", "weight", "italic", "strikeout" }
 local STATUS_NAMES = {
     [-1] = "no input",
@@ -55,7 +55,12 @@ local function parse(argv)
         call[call.n] = argv[k]
     end
     if call.n == 0 then fail_usage("no text") end
-    if call.n > 8 then fail_usage("at most 8 arguments for drawtextcalcalpha") end
+    -- A ninth argument names the PNG, as -o does.
+    if call.n == 9 then
+        options.output = call[9]
+        call[9], call.n = nil, 8
+    end
+    if call.n > 8 then fail_usage("at most 8 arguments for drawtextcalcalpha and a file") end
     for k = 3, call.n do
         local value = tonumber(call[k])
         if value == nil then

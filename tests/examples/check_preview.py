@@ -163,6 +163,15 @@ check_drawing("utf8", ["-u", "A\u00e9\U0001F600", "DejaVu Sans", "-24", "0xFF000
               ["A{E9}{1F600}", "DejaVu Sans", "-24", str(0xFF0000)],
               ["16, {E9}", "16, {1F600}"])
 
+# A ninth argument names the PNG, in place of -o.
+ninth = os.path.join(work, "ninth.png")
+if os.path.exists(ninth):
+    os.remove(ninth)
+r = run_preview("{1F600} Hello", "DejaVu Sans", "48", "0xff8800", "0", "700", "0", "0", ninth)
+check(r.returncode == 0 and os.path.exists(ninth) and read_png(ninth)[:2] == (
+          results_of(r.stdout).get("width"), results_of(r.stdout).get("height")),
+      "ninth argument: exit %d, %r" % (r.returncode, r.stderr))
+
 check_failure("no_face", ["Hello"], "no input")
 check_failure("empty_text", ["", "DejaVu Sans", "-32"], "bitmap creation failed")
 
