@@ -1,5 +1,9 @@
-// CreateDIBSection for 32-bit BI_RGB bitmaps, memory zeroed as on Windows.
+// CreateDIBSection for 32-bit BI_RGB bitmaps. The pixel memory is writable
+// and readable, its first contents unspecified: Windows hands out zeroed
+// pages, but every caller here fills a bitmap before it reads it.
 #include "platform/gdi_objects.h"
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +16,56 @@ namespace {
 constexpr std::int64_t DIB_BYTES_MAX = std::int64_t{512} * 1024 * 1024;
 constexpr DWORD HEADER_BYTES = 40;
 
+// Text is drawn call after call into bitmaps of similar sizes: the memory of
+// the last deleted bitmap is kept for the next one, as an OS keeps freed
+// pages at hand, instead of going back to the allocator (and its fresh pages)
+// each time. Larger blocks are given back at once.
+constexpr std::size_t SPARE_BYTES_MAX = std::size_t{64} * 1024 * 1024;
+
+// Constant-initialised; freed when the process ends.
+std::uint8_t* spare_memory = nullptr;
+
+void release_spare()
+{
+    std::free(spare_memory);
+    spare_memory = nullptr;
+}
+
+// The spare block when it is large enough, else a new one.
+std::uint8_t* take_memory(std::size_t bytes)
+{
+    if (spare_memory && malloc_usable_size(spare_memory) >= bytes) {
+        std::uint8_t* memory = spare_memory;
+        spare_memory = nullptr;
+        return memory;
+    }
+    return static_cast<std::uint8_t*>(std::malloc(bytes));
+}
+
+void give_back(std::uint8_t* memory)
+{
+    if (!memory)
+        return;
+    if (malloc_usable_size(memory) > SPARE_BYTES_MAX) {
+        std::free(memory);
+        return;
+    }
+    static bool exit_handler = false;
+    if (!exit_handler) {
+        exit_handler = true;
+        std::atexit(release_spare);
+    }
+    // The newest block is the likelier size of the next bitmap.
+    std::free(spare_memory);
+    spare_memory = memory;
+}
+
 } // namespace
 
 void destroy_bitmap(BitmapRecord* bitmap)
 {
     bitmap->header.kind = ObjectKind::dead;
-    std::free(bitmap->bits);
+    give_back(bitmap->bits);
     delete bitmap;
 }
 
@@ -45,7 +93,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(width * height * 4);
 
-    auto* memory = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    std::uint8_t* memory = take_memory(bytes);
     if (!memory)
         return nullptr;
     auto* bitmap = new (std::nothrow) BitmapRecord{new_header(ObjectKind::bitmap),
@@ -53,7 +101,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
                                                    static_cast<int>(height),
                                                    header.biHeight < 0, memory};
     if (!bitmap) {
-        std::free(memory);
+        give_back(memory);
         return nullptr;
     }
     register_object(&bitmap->header);

@@ -1,9 +1,11 @@
-// CreateDIBSection: the sizes it creates and refuses, and zeroed memory.
+// CreateDIBSection: the sizes it creates and refuses, and pixel memory that is
+// the bitmap's own for as long as it lives.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -54,14 +56,18 @@ TEST_P(DibSizes, CreatedOrRefused)
     EXPECT_EQ(bitmap != nullptr, c.created);
     EXPECT_EQ(bits != nullptr, c.created);
     if (bitmap) {
-        // Zeroed like Windows' fresh sections: check the start of the first
-        // and the last row.
-        const auto* bytes = static_cast<const std::uint8_t*>(bits);
+        // The first contents are unspecified (callers fill before reading):
+        // the first and the last row can be written and read back.
+        auto* bytes = static_cast<std::uint8_t*>(bits);
         const std::int64_t height = c.height < 0 ? -std::int64_t{c.height} : c.height;
         const std::int64_t row = std::int64_t{c.width} * 4;
-        for (std::int64_t i = 0; i < row && i < 4096; ++i) {
-            ASSERT_EQ(bytes[i], 0);
-            ASSERT_EQ(bytes[(height - 1) * row + i], 0);
+        const std::int64_t checked = row < 4096 ? row : 4096;
+        // The start of the first row, the end of the last.
+        for (std::uint8_t* start : {bytes, bytes + height * row - checked}) {
+            for (std::int64_t i = 0; i < checked; ++i)
+                start[i] = static_cast<std::uint8_t>(i + 1);
+            for (std::int64_t i = 0; i < checked; ++i)
+                ASSERT_EQ(start[i], static_cast<std::uint8_t>(i + 1));
         }
         EXPECT_EQ(platform_live_objects(), before + 1);
         EXPECT_TRUE(DeleteObject(bitmap));
@@ -73,6 +79,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, DibSizes, testing::ValuesIn(dib_cases),
                          [](const testing::TestParamInfo<DibCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A bitmap of width x height (bottom-up) with every byte of its memory set to
+// value; null bits when it could not be made.
+struct FilledDib {
+    HBITMAP bitmap = nullptr;
+    std::uint8_t* bits = nullptr;
+    std::size_t bytes = 0;
+
+    FilledDib(LONG width, LONG height, std::uint8_t value)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* memory = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+        bits = static_cast<std::uint8_t*>(memory);
+        bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        if (bits)
+            std::memset(bits, value, bytes);
+    }
+    ~FilledDib() { release(); }
+    FilledDib(const FilledDib&) = delete;
+    FilledDib& operator=(const FilledDib&) = delete;
+
+    void release()
+    {
+        if (bitmap)
+            DeleteObject(bitmap);
+        bitmap = nullptr;
+        bits = nullptr;
+    }
+    // Bytes that are not value.
+    std::size_t count_not(std::uint8_t value) const
+    {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            count += bits[i] != value;
+        return count;
+    }
+};
+
+// Deleted bitmaps' memory goes to later ones: never to a bitmap that is
+// still alive, and never when it is too small (the sanitizer builds see an
+// overrun of the whole memory written here).
+TEST(Dib, MemoryOfDeletedBitmapsGoesOnlyToLaterOnes)
+{
+    FilledDib first(16, 16, 0x11);
+    FilledDib second(16, 16, 0x22);
+    ASSERT_TRUE(first.bits && second.bits);
+    first.release();
+
+    FilledDib small(8, 8, 0x33);
+    FilledDib other_small(8, 8, 0x66);
+    FilledDib larger(64, 64, 0x44);
+    ASSERT_TRUE(small.bits && other_small.bits && larger.bits);
+    EXPECT_EQ(small.count_not(0x33), 0u);
+    small.release();
+    FilledDib much_larger(1024, 256, 0x55);
+    ASSERT_TRUE(much_larger.bits);
+
+    EXPECT_EQ(second.count_not(0x22), 0u);
+    EXPECT_EQ(other_small.count_not(0x66), 0u);
+    EXPECT_EQ(larger.count_not(0x44), 0u);
+    EXPECT_EQ(much_larger.count_not(0x55), 0u);
+    const int before = platform_live_objects();
+    much_larger.release();
+    larger.release();
+    other_small.release();
+    second.release();
+    EXPECT_EQ(platform_live_objects(), before - 4);
+}
 
 TEST(Dib, RefusesMissingHeaderOrSection)
 {
