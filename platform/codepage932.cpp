@@ -65,17 +65,37 @@ Substitute substitute_at(const unsigned char* in, std::size_t left)
     }
 }
 
+// iconv_open's failure value.
+iconv_t no_converter()
+{
+    return reinterpret_cast<iconv_t>(-1);
+}
+
 struct Converter {
-    iconv_t cd;
-    Converter() : cd(iconv_open("WCHAR_T", "CP932")) {}
+    iconv_t cd = no_converter();
+    Converter() = default;
     ~Converter()
     {
-        if (cd != reinterpret_cast<iconv_t>(-1))
+        if (cd != no_converter())
             iconv_close(cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 };
+
+// Opening a descriptor loads and searches iconv's module tables, which costs
+// more than converting a line of text: one is kept for the process (the layer
+// runs on one thread) and reset before each use. A failed open is tried
+// again next time.
+iconv_t cp932_converter()
+{
+    static Converter converter;
+    if (converter.cd == no_converter())
+        converter.cd = iconv_open("WCHAR_T", "CP932");
+    if (converter.cd != no_converter())
+        iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
+    return converter.cd;
+}
 
 // Where the units go: the caller's buffer, or (query mode, target null)
 // a scratch block that is only counted.
@@ -100,10 +120,9 @@ enum class Outcome { done, output_full, no_converter };
 
 Outcome convert(const unsigned char* in, std::size_t left, Output& out)
 {
-    Converter converter;
-    if (converter.cd == reinterpret_cast<iconv_t>(-1))
+    const iconv_t cd = cp932_converter();
+    if (cd == no_converter())
         return Outcome::no_converter;
-    iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
 
     while (left > 0) {
         const std::size_t room = room_units(out);
@@ -113,7 +132,7 @@ Outcome convert(const unsigned char* in, std::size_t left, Output& out)
         char* in_bytes = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
         char* out_bytes = reinterpret_cast<char*>(start);
         std::size_t out_left = room * sizeof(WCHAR);
-        const std::size_t result = iconv(converter.cd, &in_bytes, &left, &out_bytes, &out_left);
+        const std::size_t result = iconv(cd, &in_bytes, &left, &out_bytes, &out_left);
         const int error = errno;
         const std::size_t units = room - out_left / sizeof(WCHAR);
         out.produced += units;
