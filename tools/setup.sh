@@ -14,12 +14,13 @@ packages=(
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     python3 python3-pefile dpkg-dev
+    gcc-multilib g++-multilib libfreetype-dev:i386 libfontconfig-dev:i386 liblua5.1-0-dev:i386
     clang libclang-rt-14-dev valgrind
     libpng-dev luarocks make
 )
 
 update=0
-# wine32 is an i386 package.
+# wine32 and the 32-bit native build's libraries are i386 packages.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
     update=1

@@ -24,11 +24,19 @@ cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON
 cmake --build "$build/native" -j "$jobs"
 (cd "$build/native" && ctest -j "$jobs" --output-on-failure)
 
+# The same sources built for 32-bit Linux, against the i386 FreeType Wine
+# draws with: the native side of the exact comparisons below.
+cmake -S "$root" -B "$build/native32" -G Ninja --toolchain "$root/cmake/linux-i386.cmake" \
+    -DGLYPHKILN_BUILD_TESTS=OFF -DGLYPHKILN_BUILD_EXAMPLES=OFF -DGLYPHKILN_BUILD_COMPARED=ON \
+    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src"
+cmake --build "$build/native32" -j "$jobs"
+
 # The product: glyphkiln.dll cross-built for 32-bit Windows, tested under Wine.
 cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
     -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src" \
-    -DGLYPHKILN_NATIVE_CP932_DUMP="$build/native/tests/compare/cp932_dump" \
-    -DGLYPHKILN_NATIVE_GDI_PROBE="$build/native/tests/compare/gdi_probe" \
-    -DGLYPHKILN_NATIVE_BUILD_DIR="$build/native"
+    -DGLYPHKILN_NATIVE_CP932_DUMP="$build/native32/tests/compare/cp932_dump" \
+    -DGLYPHKILN_NATIVE_GDI_PROBE="$build/native32/tests/compare/gdi_probe" \
+    -DGLYPHKILN_NATIVE_BUILD_DIR="$build/native32" \
+    -DGLYPHKILN_NATIVE_LUA="$build/native32/lua"
 cmake --build "$build/windows" -j "$jobs"
 (cd "$build/windows" && ctest -j "$jobs" --output-on-failure)

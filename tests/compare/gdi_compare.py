@@ -1,17 +1,12 @@
 """Runs gdi_probe natively and under Wine and compares what they print.
 
 usage: gdi_compare.py NATIVE_PROGRAM -- WINDOWS_COMMAND...
-Sizes, extents and line rows must agree exactly. Pixels are counted: the
-report gives how many cases agree byte for byte, and the cases that do not.
-A case fails when more than MAX_PIXEL_DIFFERENCES pixels differ: a glyph
-placed or shaped differently changes far more pixels than that, while the
-rasterisers of the two systems may round a few edge pixels to the
-neighbouring coverage level.
+Sizes, extents, line rows and every pixel must agree exactly. The report
+gives how many cases agree byte for byte, and where the others differ.
 """
 import subprocess
 import sys
 
-MAX_PIXEL_DIFFERENCES = 8
 SHOWN = 20
 
 
@@ -64,7 +59,6 @@ def main():
 
     metric_failures = []
     pixel_failures = []
-    near = []
     identical = 0
     differing_pixels = 0
     largest = 0
@@ -83,16 +77,12 @@ def main():
         worst = max(colour_difference(n["pixels"].get(k, fill), w["pixels"].get(k, fill))
                     for k in differ)
         largest = max(largest, worst)
-        near.append((name, len(differ), worst))
-        if len(differ) > MAX_PIXEL_DIFFERENCES:
-            pixel_failures.append((name, len(differ), worst, sorted(differ)[:3]))
+        pixel_failures.append((name, len(differ), worst, sorted(differ)[:3]))
 
     total = len(order)
     print(f"gdi: {total - len(metric_failures)} of {total} cases agree in size, extents and lines")
     print(f"gdi: {identical} of {total} cases agree pixel for pixel; "
           f"{differing_pixels} pixels differ in the others (largest colour difference {largest})")
-    for name, count, worst in near[:SHOWN]:
-        print(f"  {count} pixels differ in {name} (largest colour difference {worst})")
     for name, n, w in metric_failures[:SHOWN]:
         print(f"  {name}\n    native: {n}\n    Wine:   {w}")
     for name, count, worst, first in pixel_failures[:SHOWN]:
