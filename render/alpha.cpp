@@ -108,7 +108,8 @@ std::uint32_t alpha_by_reciprocal(const Reciprocal& reciprocal, std::uint32_t sa
 #if defined(__SSE2__)
 // Eight pixels at a time in 16-bit lanes; the product's high half is split so
 // that it fits them: (d * m) >> 16 = d * (m >> 16) + ((d * (m & 0xFFFF)) >> 16).
-// Gives the pixels it converted.
+// Gives the pixels it converted. Streamed, target must be 16-byte aligned.
+template <bool streamed>
 std::size_t convert_blocks(const std::uint8_t* source, std::size_t columns,
                            std::size_t channel, std::uint32_t colour,
                            const Reciprocal& reciprocal, std::uint8_t* target)
@@ -138,35 +139,74 @@ std::size_t convert_blocks(const std::uint8_t* source, std::size_t columns,
                                       _mm_mulhi_epu16(distance, magic_low));
         alpha = _mm_min_epi16(alpha, opaque);
         auto* out = reinterpret_cast<__m128i*>(target + x * 4);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(alpha, zero), 24),
-                                           colours));
-        _mm_storeu_si128(out + 1,
-                         _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(alpha, zero), 24),
-                                      colours));
+        const __m128i first =
+            _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(alpha, zero), 24), colours);
+        const __m128i second =
+            _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(alpha, zero), 24), colours);
+        if (streamed) {
+            _mm_stream_si128(out, first);
+            _mm_stream_si128(out + 1, second);
+        } else {
+            _mm_storeu_si128(out, first);
+            _mm_storeu_si128(out + 1, second);
+        }
     }
     return x;
 }
 #endif
+
+// Pixels from..to - 1 of a row, one at a time.
+void convert_pixels(const std::uint8_t* source, std::size_t from, std::size_t to,
+                    std::size_t channel, std::uint32_t colour, const Reciprocal& reciprocal,
+                    std::uint8_t* target)
+{
+    for (std::size_t x = from; x < to; ++x) {
+        const std::uint32_t alpha = alpha_by_reciprocal(reciprocal, source[x * 4 + channel]);
+        const std::uint32_t pixel = colour | alpha << 24;
+        std::memcpy(target + x * 4, &pixel, 4);
+    }
+}
+
+// An output larger than a core's cache is written past it, and nothing here
+// reads it back: streaming stores save reading each line in before it is
+// overwritten.
+constexpr std::size_t STREAMED_BYTES_MIN = 512 * 1024;
 
 void write_by_reciprocal(const std::uint8_t* bitmap, std::size_t columns, std::size_t rows,
                          std::uint32_t colour, std::size_t channel,
                          const Reciprocal& reciprocal, std::uint8_t* output)
 {
     const std::size_t row_bytes = columns * 4;
+#if defined(__SSE2__)
+    // Whole pixels reach 16-byte alignment only from a 4-byte aligned start.
+    const bool streamed = row_bytes * rows >= STREAMED_BYTES_MIN &&
+                          reinterpret_cast<std::uintptr_t>(output) % 4 == 0;
+#endif
     for (std::size_t r = 0; r < rows; ++r) {
         // The drawn bitmap is bottom-up: its last memory row is the top row.
         const std::uint8_t* source = bitmap + (rows - 1 - r) * row_bytes;
         std::uint8_t* target = output + r * row_bytes;
         std::size_t x = 0;
 #if defined(__SSE2__)
-        x = convert_blocks(source, columns, channel, colour, reciprocal, target);
-#endif
-        for (; x < columns; ++x) {
-            const std::uint32_t alpha = alpha_by_reciprocal(reciprocal, source[x * 4 + channel]);
-            const std::uint32_t pixel = colour | alpha << 24;
-            std::memcpy(target + x * 4, &pixel, 4);
+        if (streamed) {
+            // Single pixels up to the row's first 16-byte boundary.
+            const std::size_t lead = (16 - reinterpret_cast<std::uintptr_t>(target) % 16) % 16 / 4;
+            x = std::min(lead, columns);
+            convert_pixels(source, 0, x, channel, colour, reciprocal, target);
+            x += convert_blocks<true>(source + x * 4, columns - x, channel, colour, reciprocal,
+                                      target + x * 4);
+        } else {
+            x = convert_blocks<false>(source, columns, channel, colour, reciprocal, target);
         }
+#endif
+        convert_pixels(source, x, columns, channel, colour, reciprocal, target);
     }
+#if defined(__SSE2__)
+    // Streaming stores are weakly ordered: all of them land before the
+    // buffer goes to the script.
+    if (streamed)
+        _mm_sfence();
+#endif
 }
 
 // Any other pair of values: one finished pixel per possible sample.

@@ -316,4 +316,56 @@ TEST(WriteOutputPixels, EveryTextValueOverBlackOrWhiteMatchesExtractAlpha)
     }
 }
 
+// Outputs of half a megabyte and more take another path (streaming stores
+// from each row's first 16-byte boundary): every pixel still matches
+// extract_alpha, from every alignment of the buffer, rows of an odd width
+// included, and nothing is written outside it.
+TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
+{
+    constexpr int width = 363;
+    constexpr int height = 362; // width * height * 4 = 525624 bytes
+    constexpr std::size_t bytes = std::size_t{width} * height * 4;
+    for (std::uint32_t color : {0x1040C0u, 0xF0F0F0u}) {
+        const SampledChannel sampled = choose_sampled_channel(color, contrast_background(color));
+        Bytes bitmap(bytes);
+        for (int m = 0; m < height; ++m)
+            for (int x = 0; x < width; ++x)
+                for (int b = 0; b < 4; ++b)
+                    bitmap[(static_cast<std::size_t>(m) * width + x) * 4 + b] =
+                        b == sampled.channel ? static_cast<std::uint8_t>(m * 7 + x)
+                                             : static_cast<std::uint8_t>(m + x * 3);
+        for (std::size_t offset : {0, 1, 4, 8, 12, 14}) {
+            SCOPED_TRACE(testing::Message() << "color 0x" << std::hex << color << std::dec
+                                            << " offset " << offset);
+            // 16 spare bytes before the buffer's aligned start and 4 after it.
+            Bytes memory(bytes + 16 + 16 + 4, OUTPUT_SENTINEL);
+            const auto start = reinterpret_cast<std::uintptr_t>(memory.data());
+            const std::size_t aligned = 16 - start % 16;
+            std::uint8_t* output = memory.data() + aligned + offset;
+            write_output_pixels(bitmap.data(), width, height, color, sampled, output);
+
+            for (std::uint8_t* before = memory.data(); before < output; ++before)
+                ASSERT_EQ(*before, OUTPUT_SENTINEL);
+            for (std::uint8_t* after = output + bytes; after < memory.data() + memory.size();
+                 ++after)
+                ASSERT_EQ(*after, OUTPUT_SENTINEL);
+            for (int r = 0; r < height; ++r) {
+                const int m = height - 1 - r;
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* pixel = output + (static_cast<std::size_t>(r) * width + x) * 4;
+                    const int sample = static_cast<std::uint8_t>(m * 7 + x);
+                    ASSERT_EQ(Bytes(pixel, pixel + 3),
+                              (Bytes{static_cast<std::uint8_t>(color),
+                                     static_cast<std::uint8_t>(color >> 8),
+                                     static_cast<std::uint8_t>(color >> 16)}))
+                        << "row " << r << " x " << x;
+                    ASSERT_EQ(pixel[3], extract_alpha(sample, sampled.text_value,
+                                                      sampled.background_value))
+                        << "row " << r << " x " << x;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
