@@ -4,6 +4,7 @@
 #include "platform/gdi_objects.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,23 @@ void release_spare()
     spare_memory = nullptr;
 }
 
+// Bitmaps of this size and more are walked row by row across many pages: in
+// huge pages (where the system has them) that takes far fewer TLB misses.
+constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} * 1024 * 1024;
+
+std::uint8_t* new_memory(std::size_t bytes)
+{
+    if (bytes < HUGE_PAGE_BYTES)
+        return static_cast<std::uint8_t*>(std::malloc(bytes));
+    const std::size_t whole_pages =
+        (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    void* memory = std::aligned_alloc(HUGE_PAGE_BYTES, whole_pages);
+    // Only advice: without huge pages the memory is as good.
+    if (memory)
+        madvise(memory, whole_pages, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(memory);
+}
+
 // The spare block when it is large enough, else a new one.
 std::uint8_t* take_memory(std::size_t bytes)
 {
@@ -39,7 +57,7 @@ std::uint8_t* take_memory(std::size_t bytes)
         spare_memory = nullptr;
         return memory;
     }
-    return static_cast<std::uint8_t*>(std::malloc(bytes));
+    return new_memory(bytes);
 }
 
 void give_back(std::uint8_t* memory)

@@ -352,7 +352,8 @@ TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
             for (int r = 0; r < height; ++r) {
                 const int m = height - 1 - r;
                 for (int x = 0; x < width; ++x) {
-                    const std::uint8_t* pixel = output + (static_cast<std::size_t>(r) * width + x) * 4;
+                    const std::uint8_t* pixel =
+                        output + (static_cast<std::size_t>(r) * width + x) * 4;
                     const int sample = static_cast<std::uint8_t>(m * 7 + x);
                     ASSERT_EQ(Bytes(pixel, pixel + 3),
                               (Bytes{static_cast<std::uint8_t>(color),
