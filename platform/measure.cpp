@@ -4,11 +4,65 @@
 
 #include "platform/run_glyphs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace {
+
+// Scripts draw the same text frame after frame: the extents of the last run
+// measured are kept, and the same units in a font of the same face, size and
+// style get them again without a glyph lookup. The key is the font's content,
+// not its handle, which a later font may reuse.
+struct MeasuredRun {
+    const FaceChoice* face = nullptr;
+    int ppem = 0;
+    int cell = 0;
+    bool bold = false;
+    bool italic = false;
+    std::vector<WCHAR> text;
+    std::vector<INT> extents;
+};
+
+// Longer runs are measured afresh each time.
+constexpr int KEPT_UNITS_MAX = 4096;
+
+MeasuredRun& last_run()
+{
+    static MeasuredRun run;
+    return run;
+}
+
+bool same_run(const MeasuredRun& run, const FontRecord& font, LPCWSTR text, int count)
+{
+    return run.face && run.face == font.face && run.ppem == font.ppem &&
+           run.cell == cell_height(font) && run.bold == font.bold && run.italic == font.italic &&
+           run.text.size() == static_cast<std::size_t>(count) &&
+           std::equal(run.text.begin(), run.text.end(), text);
+}
+
+// An allocation that fails leaves no run kept rather than a half-made one,
+// and the measurement stands.
+void keep_run(const FontRecord& font, LPCWSTR text, int count, const INT* extents)
+{
+    MeasuredRun& run = last_run();
+    run.face = nullptr;
+    if (count > KEPT_UNITS_MAX)
+        return;
+    try {
+        run.text.assign(text, text + count);
+        run.extents.assign(extents, extents + count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    run.ppem = font.ppem;
+    run.cell = cell_height(font);
+    run.bold = font.bold;
+    run.italic = font.italic;
+    run.face = font.face;
+}
 
 BOOL fail(int count, INT* extents, SIZE* size)
 {
@@ -21,41 +75,69 @@ BOOL fail(int count, INT* extents, SIZE* size)
     return FALSE;
 }
 
+// Units whose cumulative extent is within max_extent, from the start.
+int fit_count(const INT* extents, int count, int max_extent)
+{
+    int fitted = 0;
+    while (fitted < count && extents[fitted] <= max_extent)
+        ++fitted;
+    return fitted;
+}
+
+// False when a cumulative extent leaves the range of INT.
+bool measure_glyphs(const FontRecord& font, LPCWSTR text, int count, INT* extents)
+{
+    std::vector<std::uint8_t> scratch;
+    std::int64_t total = 0;
+    const FaceChoice* previous = nullptr;
+    for (int i = 0; i < count;) {
+        const CharGlyph c = resolve_char(font, text, count, i, &previous);
+        int advance = 0;
+        if (c.face) {
+            GlyphImage image;
+            GlyphHold hold;
+            if (glyph_image(*c.face, c.glyph, font.ppem, GlyphMode::grey, nullptr, &image,
+                            &hold, &scratch))
+                advance = char_advance(font, *c.face, image.advance);
+        }
+        for (int u = 0; u < c.units; ++u) {
+            if (u == c.advance_unit)
+                total += advance;
+            if (total > INT_MAX || total < INT_MIN)
+                return false;
+            extents[i + u] = static_cast<INT>(total);
+        }
+        i += c.units;
+    }
+    return true;
+}
+
 BOOL measure(DcRecord* dc, LPCWSTR text, int count, int max_extent, INT* fit, INT* extents,
              SIZE* size)
 {
     const FontRecord* font = selected_font(dc);
     if (!font)
         return fail(count, extents, size);
-    std::vector<std::uint8_t> scratch;
-    std::int64_t total = 0;
-    int fitted = 0;
-    const FaceChoice* previous = nullptr;
-    for (int i = 0; i < count;) {
-        const CharGlyph c = resolve_char(*font, text, count, i, &previous);
-        int advance = 0;
-        if (c.face) {
-            GlyphImage image;
-            GlyphHold hold;
-            if (glyph_image(*c.face, c.glyph, font->ppem, GlyphMode::grey, nullptr, &image,
-                            &hold, &scratch))
-                advance = char_advance(*font, *c.face, image.advance);
-        }
-        for (int u = 0; u < c.units; ++u) {
-            if (u == c.advance_unit)
-                total += advance;
-            if (total > INT_MAX || total < INT_MIN)
-                return fail(count, extents, size);
-            if (extents)
-                extents[i + u] = static_cast<INT>(total);
-            if (fitted == i + u && total <= max_extent)
-                ++fitted;
-        }
-        i += c.units;
+    // The fit count needs the extents even when the caller wants none.
+    std::vector<INT> own_extents;
+    INT* all = extents;
+    if (!all) {
+        own_extents.resize(static_cast<std::size_t>(count));
+        all = own_extents.data();
+    }
+    const MeasuredRun& run = last_run();
+    if (count > 0 && same_run(run, *font, text, count)) {
+        std::copy(run.extents.begin(), run.extents.end(), all);
+    } else {
+        if (!measure_glyphs(*font, text, count, all))
+            return fail(count, extents, size);
+        if (count > 0)
+            keep_run(*font, text, count, all);
     }
     if (fit)
-        *fit = fitted;
-    *size = {static_cast<LONG>(total), count > 0 ? cell_height(*font) : 0};
+        *fit = fit_count(all, count, max_extent);
+    *size = {count > 0 ? static_cast<LONG>(all[count - 1]) : 0,
+             count > 0 ? cell_height(*font) : 0};
     return TRUE;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -104,6 +106,56 @@ TEST(Measure, FitCountsUnitsWithinMaximum)
     EXPECT_EQ(fit, 2);
     ASSERT_TRUE(GetTextExtentExPointW(canvas.dc(), L"abcd", 4, 0, &fit, nullptr, &size));
     EXPECT_EQ(fit, 0);
+}
+
+// Runs measured again, in turn with other fonts and texts, and a buffer
+// changed in place: each measurement is that of its own font and units,
+// whatever was measured before it.
+TEST(Measure, RepeatedAndInterleavedRunsKeepTheirOwnExtents)
+{
+    const FontSpec fonts[] = {{L"DejaVu Sans", 48}, {L"DejaVu Sans", 20},
+                              {L"DejaVu Sans", 48, 700}, {L"DejaVu Sans", 48, 400, true}};
+    const std::wstring texts[] = {L"AVAWAY", L"AVAWAm", L"AVAWA"};
+    std::vector<std::unique_ptr<Canvas>> canvases;
+    for (const FontSpec& font : fonts)
+        canvases.push_back(std::make_unique<Canvas>(font, 1, 1));
+    auto expected = [](const Canvas& canvas, const std::wstring& text) {
+        std::vector<INT> extents;
+        int total = 0;
+        for (wchar_t c : text) {
+            total += reference_glyph(*canvas.font().face->source, canvas.font().ppem,
+                                     static_cast<std::uint32_t>(c))
+                         .advance;
+            extents.push_back(total);
+        }
+        return extents;
+    };
+    // Font and text of each measurement in turn: the same units again, in
+    // the other fonts (same face at another size, other faces), and other
+    // units of the same length.
+    const std::pair<int, int> steps[] = {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {0, 0}, {2, 0},
+                                         {3, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 1}, {0, 0},
+                                         {0, 2}, {3, 2}, {3, 2}, {2, 2}, {1, 2}, {1, 1}};
+    for (const auto& [f, t] : steps) {
+        ASSERT_TRUE(canvases[f]->ok());
+        SCOPED_TRACE(testing::Message() << "font " << f << " text " << t);
+        SIZE size{-1, -1};
+        const std::vector<INT> extents = canvases[f]->measure(texts[t], &size);
+        const std::vector<INT> want = expected(*canvases[f], texts[t]);
+        EXPECT_EQ(extents, want);
+        EXPECT_EQ(size.cx, want.back());
+    }
+
+    std::wstring buffer = texts[0];
+    const std::vector<INT> before = canvases[0]->measure(buffer);
+    buffer[5] = L'm';
+    std::vector<INT> after(buffer.size());
+    SIZE size;
+    ASSERT_TRUE(GetTextExtentExPointW(canvases[0]->dc(), buffer.c_str(),
+                                      static_cast<int>(buffer.size()), 0, nullptr, after.data(),
+                                      &size));
+    EXPECT_EQ(before, expected(*canvases[0], texts[0]));
+    EXPECT_EQ(after, expected(*canvases[0], texts[1]));
 }
 
 // IPAGothic (PANOSE proportion 9) at 45 pixels: the average width 1024/2048
