@@ -24,23 +24,21 @@ struct DrawOutcome {
 };
 
 // The steps between reading the arguments and pushing the results. A null
-// argument (no string value) goes on to render_text as null.
+// argument (no string value) goes on to render_text as null. The arguments
+// are Lua's own strings, 0-terminated and anchored in their stack slots for
+// the whole call; each conversion ends at the first zero byte.
 DrawResult convert_and_render(lua_State* L, const char* text_argument,
                               const char* face_argument, const DrawParams& params)
 {
-    // Each copy ends at the argument's first zero byte.
-    const std::string text_bytes = text_argument ? text_argument : "";
-    const std::string face_bytes = face_argument ? face_argument : "";
-
     std::wstring expanded;
     if (text_argument) {
         WideBuffer text_buffer;
-        to_utf16_cp932(text_bytes.c_str(), text_buffer);
+        to_utf16_cp932(text_argument, text_buffer);
         expanded = expand_codepoint_escapes(text_buffer);
     }
     WideBuffer face_buffer;
     if (face_argument)
-        to_utf16_cp932(face_bytes.c_str(), face_buffer);
+        to_utf16_cp932(face_argument, face_buffer);
 
     return render_text(L, text_argument ? expanded.c_str() : nullptr,
                        face_argument ? face_buffer : nullptr, params);
