@@ -11,7 +11,7 @@ std::uint8_t* row_pixels(const BitmapRecord& bitmap, std::int64_t y)
     return bitmap.bits + row * bitmap.width * 4;
 }
 
-// The bitmap's memory is calloc'ed and 4-byte aligned: pixels are read and
+// The bitmap's memory comes from malloc, so it is 4-byte aligned: pixels are read and
 // written as 32-bit values.
 std::uint32_t* row_values(const BitmapRecord& bitmap, std::int64_t y)
 {
