@@ -9,7 +9,7 @@
 constexpr int COVERAGE_LEVELS = 16;
 
 // FreeType's 8-bit coverage as a level 0..16; levels 0 and 1 leave the pixel alone.
-inline int coverage_level(int coverage)
+constexpr int coverage_level(int coverage)
 {
     return (coverage * 17) >> 8;
 }

@@ -18,29 +18,57 @@ std::uint32_t* row_values(const BitmapRecord& bitmap, std::int64_t y)
     return reinterpret_cast<std::uint32_t*>(row_pixels(bitmap, y));
 }
 
+// coverage_level for every 8-bit coverage: one load instead of a multiply.
+struct LevelTable {
+    std::uint8_t level[256];
+};
+
+constexpr LevelTable make_level_table()
+{
+    LevelTable table{};
+    for (int c = 0; c < 256; ++c)
+        table.level[c] = static_cast<std::uint8_t>(coverage_level(c));
+    return table;
+}
+
+constexpr LevelTable LEVELS = make_level_table();
+
+// No branch on the coverage, which is as unpredictable as the glyph's edges:
+// levels 0 and 1 are remembered as writing the value back.
+inline void blit_grey_pixel(const TextBlend& blend, BlendMemo& memo, std::uint8_t coverage,
+                            std::uint32_t* pixel)
+{
+    const int level = LEVELS.level[coverage];
+    const std::uint32_t value = *pixel;
+    if (memo.in[level] != value)
+        blend_value(blend, memo, level, value);
+    *pixel = memo.out[level];
+}
+
 void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const std::uint8_t* coverage,
                    std::uint32_t* pixels, std::int64_t count)
 {
-    std::int64_t i = 0;
-    while (i < count) {
-        // Most of a glyph's box is empty: skip blank stretches eight at a time.
-        if (i + 8 <= count) {
-            std::uint64_t eight;
-            std::memcpy(&eight, coverage + i, 8);
-            if (eight == 0) {
-                i += 8;
-                continue;
-            }
+    const std::uint8_t* const end = coverage + count;
+    // Most of a glyph's box is empty: blank stretches are skipped eight at a time.
+    while (end - coverage >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, coverage, 8);
+        if (eight != 0) {
+            // Written out: a counted loop here costs as much as the pixels.
+            blit_grey_pixel(blend, memo, coverage[0], pixels + 0);
+            blit_grey_pixel(blend, memo, coverage[1], pixels + 1);
+            blit_grey_pixel(blend, memo, coverage[2], pixels + 2);
+            blit_grey_pixel(blend, memo, coverage[3], pixels + 3);
+            blit_grey_pixel(blend, memo, coverage[4], pixels + 4);
+            blit_grey_pixel(blend, memo, coverage[5], pixels + 5);
+            blit_grey_pixel(blend, memo, coverage[6], pixels + 6);
+            blit_grey_pixel(blend, memo, coverage[7], pixels + 7);
         }
-        // No branch on the coverage, which is as unpredictable as the glyph's
-        // edges: levels 0 and 1 are remembered as writing the value back.
-        const int level = coverage_level(coverage[i]);
-        const std::uint32_t value = pixels[i];
-        if (memo.in[level] != value)
-            blend_value(blend, memo, level, value);
-        pixels[i] = memo.out[level];
-        ++i;
+        coverage += 8;
+        pixels += 8;
     }
+    for (; coverage < end; ++coverage, ++pixels)
+        blit_grey_pixel(blend, memo, *coverage, pixels);
 }
 
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
