@@ -9,15 +9,14 @@ jobs=$(nproc)
 
 bash "$root/tools/setup.sh" "$build/lua5.1-src"
 
-# Both trees are configured as tools/test.sh configures them, so that the two
-# scripts share them; only the modules are built here.
+# The same trees as tools/test.sh's, so that the two scripts share them; only
+# the modules are built here. The Windows tree's comparison settings are
+# test.sh's to give (a cached value stays as it is).
 cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON
 cmake --build "$build/native" -j "$jobs" --target glyphkiln pngwrite
 
 cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i686.cmake" \
-    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src" \
-    -DGLYPHKILN_NATIVE_CP932_DUMP="$build/native/tests/compare/cp932_dump" \
-    -DGLYPHKILN_NATIVE_BUILD_DIR="$build/native"
+    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src"
 cmake --build "$build/windows" -j "$jobs" --target glyphkiln
 
 lua5.1 "$root/examples/gallery.lua" --cpath "$build/native/?.so" "$build/gallery"
