@@ -7,6 +7,7 @@
 // Only texts whose characters the face has and without surrogate pairs:
 // there the native layer does more than Wine's GDI, on purpose.
 #include "platform/platform.h"
+#include "tests/support/dib_header.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -86,13 +87,7 @@ std::vector<std::uint32_t> draw(HDC dc, const wchar_t* text, int n, int width, i
                                 std::uint32_t fill, COLORREF color)
 {
     std::vector<std::uint32_t> pixels;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dib_header(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap)
@@ -221,13 +216,7 @@ void probe_names(HDC dc)
 
 bool dib_created(LONG width, LONG height)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dib_header(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const bool created = bitmap && bits;
@@ -252,13 +241,7 @@ void probe_objects()
     HDC dc = CreateCompatibleDC(nullptr);
     HDC second = CreateCompatibleDC(nullptr);
     HFONT font = create(L"DejaVu Sans", variants[0], false, false);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 4;
-    info.bmiHeader.biHeight = 4;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dib_header(4, 4);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::printf("case objects\n");

@@ -1,6 +1,7 @@
 #include "canvas.h"
 
 #include "platform/blend.h"
+#include "tests/support/dib_header.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ Canvas::Canvas(const FontSpec& spec, int width, int height, std::uint32_t fill_v
     dc_ = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     font_ = create_font(spec);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dib_header(width, height);
     void* bits = nullptr;
     bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     bits_ = static_cast<std::uint32_t*>(bits);

@@ -1,6 +1,7 @@
 // CreateDIBSection: the sizes it creates and refuses, and pixel memory that is
 // the bitmap's own for as long as it lives.
 #include "platform/platform.h"
+#include "tests/support/dib_header.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,7 @@ struct FilledDib {
 
     FilledDib(LONG width, LONG height, std::uint8_t value)
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = dib_header(width, height);
         void* memory = nullptr;
         bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
         bits = static_cast<std::uint8_t*>(memory);
