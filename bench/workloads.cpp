@@ -3,15 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
 #include <stdexcept>
 
 namespace {
-
-// 33 characters, every one of them in code page 932.
-constexpr char JAPANESE_SENTENCE[] =
-    "「今日は良い天気ですね。明日も晴れるといいな、と私は思いました。」";
-constexpr std::size_t JAPANESE_CHARACTERS = 33;
-constexpr std::size_t LATIN_LINE_CHARACTERS = 4000;
 
 std::u32string decode_utf8(const std::string& text)
 {
@@ -46,17 +41,6 @@ std::string to_cp932(const std::string& utf8)
     return out;
 }
 
-std::string latin_line()
-{
-    // No backslash or tilde: code page 932 maps those bytes elsewhere.
-    const std::string pangram = "The quick brown fox jumps over the lazy dog, 0123456789. ";
-    std::string line;
-    while (line.size() < LATIN_LINE_CHARACTERS)
-        line += pangram;
-    line.resize(LATIN_LINE_CHARACTERS);
-    return line;
-}
-
 Workload make_workload(const std::string& name, const std::string& utf8,
                        const std::shared_ptr<const FontFile>& font, int height)
 {
@@ -75,16 +59,15 @@ Workload make_workload(const std::string& name, const std::string& utf8,
 
 std::vector<Workload> prepare_workloads()
 {
-    const auto dejavu = std::make_shared<const FontFile>(find_font_file("DejaVu Sans"));
-    const auto noto_cjk = std::make_shared<const FontFile>(find_font_file("Noto Sans CJK JP"));
-
+    std::map<std::string, std::shared_ptr<const FontFile>> fonts;
     std::vector<Workload> workloads;
-    workloads.push_back(make_workload("hello_dejavu_h32", "Hello, World", dejavu, 32));
-    workloads.push_back(make_workload("japanese33_noto_h48", JAPANESE_SENTENCE, noto_cjk, 48));
-    workloads.push_back(make_workload("latin4000_dejavu_h24", latin_line(), dejavu, 24));
-    workloads.push_back(make_workload("japanese33_noto_h200", JAPANESE_SENTENCE, noto_cjk, 200));
-    if (workloads[1].code_points.size() != JAPANESE_CHARACTERS ||
-        workloads[2].code_points.size() != LATIN_LINE_CHARACTERS)
-        throw std::runtime_error("a workload text has the wrong length");
+    for (const WorkloadText& text : workload_texts()) {
+        auto& font = fonts[text.family];
+        if (!font)
+            font = std::make_shared<const FontFile>(find_font_file(text.family));
+        workloads.push_back(make_workload(text.name, text.utf8, font, text.height));
+        if (workloads.back().code_points.size() != text.characters)
+            throw std::runtime_error("a workload text has the wrong length");
+    }
     return workloads;
 }

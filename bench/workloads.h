@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bench/font_files.h"
+#include "bench/workload_texts.h"
 
 #include <memory>
 #include <string>
@@ -16,9 +17,6 @@ struct Workload {
     int ppem;               // the em size that makes that cell, for the other engines
     std::shared_ptr<const FontFile> font;
 };
-
-// Same colour for every engine: 0x00RRGGBB.
-constexpr unsigned TEXT_COLOR = 0x00336699;
 
 // Throws std::runtime_error when a face is missing or a text does not convert.
 std::vector<Workload> prepare_workloads();
