@@ -1,14 +1,13 @@
 #include "render/alpha.h"
 
+#include "render/alpha_rows.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // Pixels are assembled as 32-bit values and stored in memory order B, G, R, A.
 #if defined(__BYTE_ORDER__)
@@ -74,17 +73,6 @@ void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t hei
 
 namespace {
 
-// Alpha for a background value of 0 or 255 without a division per pixel:
-// with d the sample's distance from the background and r the text value's,
-// alpha = min(255, d * 256 / r) = min(255, (min(d, r) * m) >> 16) for
-// m = ceil(2^24 / r), exact for every r in 1..255 and d in 0..255 (r = 0
-// gives m = 0 and alpha 0, as extract_alpha does).
-struct Reciprocal {
-    std::uint32_t flip;   // d = sample ^ flip: 0 over black, 255 over white
-    std::uint32_t range;  // r
-    std::uint32_t magic;  // m
-};
-
 Reciprocal reciprocal_for(SampledChannel sampled)
 {
     Reciprocal reciprocal{};
@@ -97,116 +85,27 @@ Reciprocal reciprocal_for(SampledChannel sampled)
     return reciprocal;
 }
 
-std::uint32_t alpha_by_reciprocal(const Reciprocal& reciprocal, std::uint32_t sample)
-{
-    std::uint32_t distance = sample ^ reciprocal.flip;
-    distance = distance < reciprocal.range ? distance : reciprocal.range;
-    const std::uint32_t alpha = (distance * reciprocal.magic) >> 16;
-    return alpha < 255 ? alpha : 255;
-}
-
-#if defined(__SSE2__)
-// Eight pixels at a time in 16-bit lanes; the product's high half is split so
-// that it fits them: (d * m) >> 16 = d * (m >> 16) + ((d * (m & 0xFFFF)) >> 16).
-// Gives the pixels it converted. Streamed, target must be 16-byte aligned.
-template <bool streamed>
-std::size_t convert_blocks(const std::uint8_t* source, std::size_t columns,
-                           std::size_t channel, std::uint32_t colour,
-                           const Reciprocal& reciprocal, std::uint8_t* target)
-{
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(channel * 8));
-    const __m128i byte_mask = _mm_set1_epi32(0xFF);
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(reciprocal.flip));
-    const __m128i range = _mm_set1_epi16(static_cast<short>(reciprocal.range));
-    const __m128i magic_high = _mm_set1_epi16(static_cast<short>(reciprocal.magic >> 16));
-    const __m128i magic_low = _mm_set1_epi16(static_cast<short>(reciprocal.magic & 0xFFFF));
-    const __m128i opaque = _mm_set1_epi16(255);
-    const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
-    const __m128i zero = _mm_setzero_si128();
-
-    std::size_t x = 0;
-    for (; x + 8 <= columns; x += 8) {
-        const auto* in = reinterpret_cast<const __m128i*>(source + x * 4);
-        const __m128i low_pixels =
-            _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in), shift), byte_mask);
-        const __m128i high_pixels =
-            _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in + 1), shift), byte_mask);
-        // Samples are 0..255, so the signed pack and minimum are exact; once d
-        // is at most r the quotient is at most 256.
-        __m128i distance = _mm_xor_si128(_mm_packs_epi32(low_pixels, high_pixels), flip);
-        distance = _mm_min_epi16(distance, range);
-        __m128i alpha = _mm_add_epi16(_mm_mullo_epi16(distance, magic_high),
-                                      _mm_mulhi_epu16(distance, magic_low));
-        alpha = _mm_min_epi16(alpha, opaque);
-        auto* out = reinterpret_cast<__m128i*>(target + x * 4);
-        const __m128i first =
-            _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(alpha, zero), 24), colours);
-        const __m128i second =
-            _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(alpha, zero), 24), colours);
-        if (streamed) {
-            _mm_stream_si128(out, first);
-            _mm_stream_si128(out + 1, second);
-        } else {
-            _mm_storeu_si128(out, first);
-            _mm_storeu_si128(out + 1, second);
-        }
-    }
-    return x;
-}
-#endif
-
-// Pixels from..to - 1 of a row, one at a time.
-void convert_pixels(const std::uint8_t* source, std::size_t from, std::size_t to,
-                    std::size_t channel, std::uint32_t colour, const Reciprocal& reciprocal,
-                    std::uint8_t* target)
-{
-    for (std::size_t x = from; x < to; ++x) {
-        const std::uint32_t alpha = alpha_by_reciprocal(reciprocal, source[x * 4 + channel]);
-        const std::uint32_t pixel = colour | alpha << 24;
-        std::memcpy(target + x * 4, &pixel, 4);
-    }
-}
-
 // An output larger than a core's cache is written past it, and nothing here
 // reads it back: streaming stores save reading each line in before it is
 // overwritten.
 constexpr std::size_t STREAMED_BYTES_MIN = 512 * 1024;
 
-void write_by_reciprocal(const std::uint8_t* bitmap, std::size_t columns, std::size_t rows,
-                         std::uint32_t colour, std::size_t channel,
+void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, std::size_t columns,
+                         std::size_t rows, std::uint32_t colour, std::size_t channel,
                          const Reciprocal& reciprocal, std::uint8_t* output)
 {
     const std::size_t row_bytes = columns * 4;
-#if defined(__SSE2__)
-    // Whole pixels reach 16-byte alignment only from a 4-byte aligned start.
-    const bool streamed = row_bytes * rows >= STREAMED_BYTES_MIN &&
-                          reinterpret_cast<std::uintptr_t>(output) % 4 == 0;
-#endif
-    for (std::size_t r = 0; r < rows; ++r) {
-        // The drawn bitmap is bottom-up: its last memory row is the top row.
-        const std::uint8_t* source = bitmap + (rows - 1 - r) * row_bytes;
-        std::uint8_t* target = output + r * row_bytes;
-        std::size_t x = 0;
-#if defined(__SSE2__)
-        if (streamed) {
-            // Single pixels up to the row's first 16-byte boundary.
-            const std::size_t lead = (16 - reinterpret_cast<std::uintptr_t>(target) % 16) % 16 / 4;
-            x = std::min(lead, columns);
-            convert_pixels(source, 0, x, channel, colour, reciprocal, target);
-            x += convert_blocks<true>(source + x * 4, columns - x, channel, colour, reciprocal,
-                                      target + x * 4);
-        } else {
-            x = convert_blocks<false>(source, columns, channel, colour, reciprocal, target);
-        }
-#endif
-        convert_pixels(source, x, columns, channel, colour, reciprocal, target);
-    }
-#if defined(__SSE2__)
-    // Streaming stores are weakly ordered: all of them land before the
-    // buffer goes to the script.
-    if (streamed)
-        _mm_sfence();
-#endif
+    const RowConversion conversion{
+        channel, colour, reciprocal,
+        row_bytes * rows >= STREAMED_BYTES_MIN &&
+            reinterpret_cast<std::uintptr_t>(output) % 4 == 0};
+    const RowConverter convert_row = row_converter(unit);
+    // The drawn bitmap is bottom-up: its last memory row is the top row.
+    for (std::size_t r = 0; r < rows; ++r)
+        convert_row(bitmap + (rows - 1 - r) * row_bytes, columns, conversion,
+                    output + r * row_bytes);
+    if (conversion.streamed)
+        finish_streamed_rows(unit);
 }
 
 // Any other pair of values: one finished pixel per possible sample.
@@ -238,6 +137,14 @@ void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
                          std::int32_t height, std::uint32_t color,
                          SampledChannel sampled, std::uint8_t* output)
 {
+    write_output_pixels_using(best_vector_unit(), bitmap, width, height, color, sampled,
+                              output);
+}
+
+void write_output_pixels_using(VectorUnit unit, const std::uint8_t* bitmap, std::int32_t width,
+                               std::int32_t height, std::uint32_t color,
+                               SampledChannel sampled, std::uint8_t* output)
+{
     if (width < 1 || height < 1)
         return;
 
@@ -249,7 +156,7 @@ void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
         (sampled.background_value == 0 || sampled.background_value == 255) &&
         sampled.text_value >= 0 && sampled.text_value <= 255;
     if (contrast_pair)
-        write_by_reciprocal(bitmap, columns, rows, colour,
+        write_by_reciprocal(unit, bitmap, columns, rows, colour,
                             static_cast<std::size_t>(sampled.channel), reciprocal_for(sampled),
                             output);
     else

@@ -2,6 +2,8 @@
 // contrasting background, alpha read back from the most distinct channel.
 #pragma once
 
+#include "render/vector_unit.h"
+
 #include <cstdint>
 
 struct Background {
@@ -39,3 +41,8 @@ void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t hei
 void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
                          std::int32_t height, std::uint32_t color,
                          SampledChannel sampled, std::uint8_t* output);
+
+// The same with the given vector unit, which must be available on this CPU.
+void write_output_pixels_using(VectorUnit unit, const std::uint8_t* bitmap, std::int32_t width,
+                               std::int32_t height, std::uint32_t color,
+                               SampledChannel sampled, std::uint8_t* output);

@@ -19,6 +19,21 @@ Bytes bytes_of(std::uint32_t value)
     return bytes;
 }
 
+// Each conversion path this CPU can run is checked, not only the one it picks.
+std::vector<VectorUnit> available_units()
+{
+    std::vector<VectorUnit> units;
+    for (VectorUnit unit : {VectorUnit::scalar, VectorUnit::sse2, VectorUnit::avx2})
+        if (vector_unit_available(unit))
+            units.push_back(unit);
+    return units;
+}
+
+const char* unit_name(VectorUnit unit)
+{
+    return unit == VectorUnit::avx2 ? "avx2" : unit == VectorUnit::sse2 ? "sse2" : "scalar";
+}
+
 constexpr int BLUE = 0;
 constexpr int GREEN = 1;
 constexpr int RED = 2;
@@ -265,22 +280,26 @@ TEST_P(WriteOutputPixelsAllSamples, MatchesExtractAlpha)
                 pixel[b] = b == sampled.channel ? sample : static_cast<std::uint8_t>(~sample);
         }
     }
-    Bytes output(width * height * 4 + 4, OUTPUT_SENTINEL);
-    write_output_pixels(bitmap.data(), width, height, color, sampled, output.data());
+    for (VectorUnit unit : available_units()) {
+        SCOPED_TRACE(unit_name(unit));
+        Bytes output(width * height * 4 + 4, OUTPUT_SENTINEL);
+        write_output_pixels_using(unit, bitmap.data(), width, height, color, sampled,
+                                  output.data());
 
-    for (int r = 0; r < height; ++r) {
-        for (int x = 0; x < width; ++x) {
-            const int sample = (height - 1 - r) * width + x;
-            const std::uint8_t* pixel = &output[(r * width + x) * 4];
-            ASSERT_EQ(pixel[0], color & 0xFF) << "row " << r << " x " << x;
-            ASSERT_EQ(pixel[1], (color >> 8) & 0xFF) << "row " << r << " x " << x;
-            ASSERT_EQ(pixel[2], (color >> 16) & 0xFF) << "row " << r << " x " << x;
-            ASSERT_EQ(pixel[3],
-                      extract_alpha(sample, sampled.text_value, sampled.background_value))
-                << "sample " << sample;
+        for (int r = 0; r < height; ++r) {
+            for (int x = 0; x < width; ++x) {
+                const int sample = (height - 1 - r) * width + x;
+                const std::uint8_t* pixel = &output[(r * width + x) * 4];
+                ASSERT_EQ(pixel[0], color & 0xFF) << "row " << r << " x " << x;
+                ASSERT_EQ(pixel[1], (color >> 8) & 0xFF) << "row " << r << " x " << x;
+                ASSERT_EQ(pixel[2], (color >> 16) & 0xFF) << "row " << r << " x " << x;
+                ASSERT_EQ(pixel[3],
+                          extract_alpha(sample, sampled.text_value, sampled.background_value))
+                    << "sample " << sample;
+            }
         }
+        EXPECT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
     }
-    EXPECT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, WriteOutputPixelsAllSamples,
@@ -289,23 +308,26 @@ INSTANTIATE_TEST_SUITE_P(Colours, WriteOutputPixelsAllSamples,
 
 // Every text value over black and over white (what contrast_background can
 // give, and the pairs it cannot), every sample, on each channel: the pixels
-// come out as extract_alpha says, in runs of eight and in the pixels after.
+// come out as extract_alpha says, in whole blocks and in the pixels after.
 TEST(WriteOutputPixels, EveryTextValueOverBlackOrWhiteMatchesExtractAlpha)
 {
     constexpr int width = 256 + 7; // pixel x holds sample x % 256
     constexpr std::uint32_t color = 0x1040C0;
+    for (VectorUnit unit : available_units())
     for (int background : {0, 255}) {
         for (int text = 0; text < 256; ++text) {
             const SampledChannel sampled{text % 3, text, background};
-            SCOPED_TRACE(testing::Message() << "text " << text << " background " << background
-                                            << " channel " << sampled.channel);
+            SCOPED_TRACE(testing::Message() << unit_name(unit) << " text " << text
+                                            << " background " << background << " channel "
+                                            << sampled.channel);
             Bytes bitmap(width * 4);
             for (int x = 0; x < width; ++x)
                 for (int b = 0; b < 4; ++b)
                     bitmap[x * 4 + b] = b == sampled.channel ? static_cast<std::uint8_t>(x)
                                                              : static_cast<std::uint8_t>(~x);
             Bytes output(width * 4 + 4, OUTPUT_SENTINEL);
-            write_output_pixels(bitmap.data(), width, 1, color, sampled, output.data());
+            write_output_pixels_using(unit, bitmap.data(), width, 1, color, sampled,
+                                      output.data());
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* pixel = &output[x * 4];
                 ASSERT_EQ(Bytes(pixel, pixel + 3), (Bytes{0xC0, 0x40, 0x10})) << "x " << x;
@@ -317,7 +339,7 @@ TEST(WriteOutputPixels, EveryTextValueOverBlackOrWhiteMatchesExtractAlpha)
 }
 
 // Outputs of half a megabyte and more take another path (streaming stores
-// from each row's first 16-byte boundary): every pixel still matches
+// from each row's first 16- or 32-byte boundary): every pixel still matches
 // extract_alpha, from every alignment of the buffer, rows of an odd width
 // included, and nothing is written outside it.
 TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
@@ -334,15 +356,18 @@ TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
                     bitmap[(static_cast<std::size_t>(m) * width + x) * 4 + b] =
                         b == sampled.channel ? static_cast<std::uint8_t>(m * 7 + x)
                                              : static_cast<std::uint8_t>(m + x * 3);
-        for (std::size_t offset : {0, 1, 4, 8, 12, 14}) {
-            SCOPED_TRACE(testing::Message() << "color 0x" << std::hex << color << std::dec
-                                            << " offset " << offset);
-            // 16 spare bytes before the buffer's aligned start and 4 after it.
-            Bytes memory(bytes + 16 + 16 + 4, OUTPUT_SENTINEL);
+        for (VectorUnit unit : available_units())
+        for (std::size_t offset : {0, 1, 4, 8, 12, 14, 16, 20, 28}) {
+            SCOPED_TRACE(testing::Message() << unit_name(unit) << " color 0x" << std::hex
+                                            << color << std::dec << " offset " << offset);
+            // 16 spare bytes before the buffer's 16-byte aligned start, room
+            // for the offset and 4 spare bytes after it.
+            Bytes memory(bytes + 16 + 32 + 4, OUTPUT_SENTINEL);
             const auto start = reinterpret_cast<std::uintptr_t>(memory.data());
             const std::size_t aligned = 16 - start % 16;
             std::uint8_t* output = memory.data() + aligned + offset;
-            write_output_pixels(bitmap.data(), width, height, color, sampled, output);
+            write_output_pixels_using(unit, bitmap.data(), width, height, color, sampled,
+                                      output);
 
             for (std::uint8_t* before = memory.data(); before < output; ++before)
                 ASSERT_EQ(*before, OUTPUT_SENTINEL);

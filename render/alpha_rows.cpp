@@ -1,0 +1,181 @@
+#include "render/alpha_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#define GLYPHKILN_X86 1
+#include <immintrin.h>
+#endif
+
+// The 32-bit build assumes no SSE2 and its callers only 4-byte stack alignment.
+#if defined(__i386__)
+#define VECTOR_FUNCTION(isa) __attribute__((target(isa), force_align_arg_pointer))
+#else
+#define VECTOR_FUNCTION(isa) __attribute__((target(isa)))
+#endif
+
+namespace {
+
+std::uint32_t alpha_by_reciprocal(const Reciprocal& reciprocal, std::uint32_t sample)
+{
+    std::uint32_t distance = sample ^ reciprocal.flip;
+    distance = distance < reciprocal.range ? distance : reciprocal.range;
+    const std::uint32_t alpha = (distance * reciprocal.magic) >> 16;
+    return alpha < 255 ? alpha : 255;
+}
+
+// Pixels from..to - 1, one at a time.
+void convert_pixels(const std::uint8_t* source, std::size_t from, std::size_t to,
+                    const RowConversion& conversion, std::uint8_t* target)
+{
+    for (std::size_t x = from; x < to; ++x) {
+        const std::uint32_t alpha =
+            alpha_by_reciprocal(conversion.reciprocal, source[x * 4 + conversion.channel]);
+        const std::uint32_t pixel = conversion.colour | alpha << 24;
+        std::memcpy(target + x * 4, &pixel, 4);
+    }
+}
+
+void convert_row_scalar(const std::uint8_t* source, std::size_t columns,
+                        const RowConversion& conversion, std::uint8_t* target)
+{
+    convert_pixels(source, 0, columns, conversion, target);
+}
+
+// Pixels before the target's first block-aligned pixel, when streamed.
+std::size_t lead_pixels(const std::uint8_t* target, std::size_t block_bytes, std::size_t columns)
+{
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(target) % block_bytes;
+    return std::min((block_bytes - misaligned) % block_bytes / 4, columns);
+}
+
+#if GLYPHKILN_X86
+// In 16-bit lanes, samples 0..255 make the signed pack and minimum exact; once
+// d is at most r the quotient is at most 256, which the unsigned byte pack
+// clamps to 255. The product's high half is split so that it fits the lanes:
+// (d * m) >> 16 = d * (m >> 16) + ((d * (m & 0xFFFF)) >> 16). Output pixels
+// are put together from their halves: green and blue below, alpha and red above.
+VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::size_t columns,
+                                              const RowConversion& conversion,
+                                              std::uint8_t* target)
+{
+    const Reciprocal& r = conversion.reciprocal;
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8));
+    const __m128i byte_mask = _mm_set1_epi32(0xFF);
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(r.flip));
+    const __m128i range = _mm_set1_epi16(static_cast<short>(r.range));
+    const __m128i magic_high = _mm_set1_epi16(static_cast<short>(r.magic >> 16));
+    const __m128i magic_low = _mm_set1_epi16(static_cast<short>(r.magic & 0xFFFF));
+    const __m128i red = _mm_set1_epi8(static_cast<char>(conversion.colour >> 16));
+    const __m128i green_blue = _mm_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF));
+
+    std::size_t x = conversion.streamed ? lead_pixels(target, 16, columns) : 0;
+    convert_pixels(source, 0, x, conversion, target);
+    for (; x + 16 <= columns; x += 16) {
+        const auto* in = reinterpret_cast<const __m128i*>(source + x * 4);
+        __m128i samples[4];
+        for (int k = 0; k < 4; ++k)
+            samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in + k), shift), byte_mask);
+        __m128i alphas[2];
+        for (int k = 0; k < 2; ++k) {
+            __m128i d = _mm_packs_epi32(samples[2 * k], samples[2 * k + 1]);
+            d = _mm_min_epi16(_mm_xor_si128(d, flip), range);
+            alphas[k] =
+                _mm_add_epi16(_mm_mullo_epi16(d, magic_high), _mm_mulhi_epu16(d, magic_low));
+        }
+        const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
+        const __m128i upper[2] = {_mm_unpacklo_epi8(red, alpha), _mm_unpackhi_epi8(red, alpha)};
+        __m128i pixels[4];
+        for (int k = 0; k < 2; ++k) {
+            pixels[2 * k] = _mm_unpacklo_epi16(green_blue, upper[k]);
+            pixels[2 * k + 1] = _mm_unpackhi_epi16(green_blue, upper[k]);
+        }
+        auto* out = reinterpret_cast<__m128i*>(target + x * 4);
+        if (conversion.streamed)
+            for (int k = 0; k < 4; ++k)
+                _mm_stream_si128(out + k, pixels[k]);
+        else
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(out + k, pixels[k]);
+    }
+    convert_pixels(source, x, columns, conversion, target);
+}
+
+// The same in 256-bit registers. Packs and unpacks work within each 128-bit
+// half, so the unpacks undo the packs' order and the pixels come out in place.
+VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::size_t columns,
+                                              const RowConversion& conversion,
+                                              std::uint8_t* target)
+{
+    const Reciprocal& r = conversion.reciprocal;
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8));
+    const __m256i byte_mask = _mm256_set1_epi32(0xFF);
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(r.flip));
+    const __m256i range = _mm256_set1_epi16(static_cast<short>(r.range));
+    const __m256i magic_high = _mm256_set1_epi16(static_cast<short>(r.magic >> 16));
+    const __m256i magic_low = _mm256_set1_epi16(static_cast<short>(r.magic & 0xFFFF));
+    const __m256i red = _mm256_set1_epi8(static_cast<char>(conversion.colour >> 16));
+    const __m256i green_blue =
+        _mm256_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF));
+
+    std::size_t x = conversion.streamed ? lead_pixels(target, 32, columns) : 0;
+    convert_pixels(source, 0, x, conversion, target);
+    for (; x + 32 <= columns; x += 32) {
+        const auto* in = reinterpret_cast<const __m256i*>(source + x * 4);
+        __m256i samples[4];
+        for (int k = 0; k < 4; ++k)
+            samples[k] = _mm256_and_si256(_mm256_srl_epi32(_mm256_loadu_si256(in + k), shift),
+                                          byte_mask);
+        __m256i alphas[2];
+        for (int k = 0; k < 2; ++k) {
+            __m256i d = _mm256_packs_epi32(samples[2 * k], samples[2 * k + 1]);
+            d = _mm256_min_epi16(_mm256_xor_si256(d, flip), range);
+            alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(d, magic_high),
+                                         _mm256_mulhi_epu16(d, magic_low));
+        }
+        const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
+        const __m256i upper[2] = {_mm256_unpacklo_epi8(red, alpha),
+                                  _mm256_unpackhi_epi8(red, alpha)};
+        __m256i pixels[4];
+        for (int k = 0; k < 2; ++k) {
+            pixels[2 * k] = _mm256_unpacklo_epi16(green_blue, upper[k]);
+            pixels[2 * k + 1] = _mm256_unpackhi_epi16(green_blue, upper[k]);
+        }
+        auto* out = reinterpret_cast<__m256i*>(target + x * 4);
+        if (conversion.streamed)
+            for (int k = 0; k < 4; ++k)
+                _mm256_stream_si256(out + k, pixels[k]);
+        else
+            for (int k = 0; k < 4; ++k)
+                _mm256_storeu_si256(out + k, pixels[k]);
+    }
+    convert_pixels(source, x, columns, conversion, target);
+}
+
+VECTOR_FUNCTION("sse2") void fence_sse2() { _mm_sfence(); }
+#endif
+
+} // namespace
+
+RowConverter row_converter(VectorUnit unit)
+{
+#if GLYPHKILN_X86
+    if (unit == VectorUnit::avx2)
+        return convert_row_avx2;
+    if (unit == VectorUnit::sse2)
+        return convert_row_sse2;
+#endif
+    (void)unit;
+    return convert_row_scalar;
+}
+
+void finish_streamed_rows(VectorUnit unit)
+{
+#if GLYPHKILN_X86
+    // Streaming stores are weakly ordered.
+    if (unit != VectorUnit::scalar)
+        fence_sse2();
+#endif
+    (void)unit;
+}
