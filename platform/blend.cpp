@@ -68,3 +68,40 @@ void prepare_memo(BlendMemo* memo, const TextBlend& blend)
                            (std::uint32_t{pixel[2]} << 16);
     }
 }
+
+namespace {
+
+void prepare_plain(PlainBlend* plain, const TextBlend& blend, std::uint32_t value)
+{
+    BlendMemo memo;
+    prepare_memo(&memo, blend);
+    std::uint32_t by_level[COVERAGE_LEVELS + 1];
+    for (int level = 0; level <= COVERAGE_LEVELS; ++level)
+        by_level[level] = blend_value(blend, memo, level, value);
+    plain->ready = true;
+    plain->value = value;
+    for (int coverage = 0; coverage < 256; ++coverage)
+        plain->by_coverage[coverage] = by_level[coverage_level(coverage)];
+}
+
+} // namespace
+
+TextInk& ink_for(COLORREF color)
+{
+    static TextInk ink{};
+    if (!ink.ready || ink.color != color) {
+        prepare_blend(&ink.blend, color);
+        prepare_memo(&ink.memo, ink.blend);
+        ink.plain.ready = false;
+        ink.color = color;
+        ink.ready = true;
+    }
+    return ink;
+}
+
+const PlainBlend& plain_for(TextInk& ink, std::uint32_t value)
+{
+    if (!ink.plain.ready || ink.plain.value != value)
+        prepare_plain(&ink.plain, ink.blend, value);
+    return ink.plain;
+}

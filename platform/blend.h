@@ -91,3 +91,27 @@ inline std::uint32_t blend_value(const TextBlend& blend, BlendMemo& memo, int le
     memo.out[level] = out;
     return out;
 }
+
+// Most pixels under a run of text hold one value, the fill below it: for that
+// value the result of every 8-bit coverage, found with one load.
+struct PlainBlend {
+    bool ready;
+    std::uint32_t value;
+    std::uint32_t by_coverage[256];
+};
+
+// What drawing in one text colour starts from.
+struct TextInk {
+    bool ready;
+    COLORREF color;
+    TextBlend blend;
+    BlendMemo memo;   // as prepare_memo leaves it
+    PlainBlend plain; // for the last plain value asked for
+};
+
+// The ink of the last colour asked for is kept: a host draws in the same
+// colour call after call.
+TextInk& ink_for(COLORREF color);
+
+// ink.plain, prepared again only for another value.
+const PlainBlend& plain_for(TextInk& ink, std::uint32_t value);

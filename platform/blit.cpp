@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::uint8_t* row_pixels(const BitmapRecord& bitmap, std::int64_t y)
@@ -33,42 +37,58 @@ constexpr LevelTable make_level_table()
 
 constexpr LevelTable LEVELS = make_level_table();
 
-// No branch on the coverage, which is as unpredictable as the glyph's edges:
-// levels 0 and 1 are remembered as writing the value back.
+// Eight pixels that all hold value.
+inline bool all_eight_hold(const std::uint32_t* pixels, std::uint32_t value)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4));
+    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
+    std::uint32_t differ = 0;
+    for (int k = 0; k < 8; ++k)
+        differ |= pixels[k] ^ value;
+    return differ == 0;
+#endif
+}
+
+// Any destination value: levels 0 and 1 are remembered as writing it back.
 inline void blit_grey_pixel(const TextBlend& blend, BlendMemo& memo, std::uint8_t coverage,
                             std::uint32_t* pixel)
 {
-    const int level = LEVELS.level[coverage];
-    const std::uint32_t value = *pixel;
-    if (memo.in[level] != value)
-        blend_value(blend, memo, level, value);
-    *pixel = memo.out[level];
+    *pixel = blend_value(blend, memo, LEVELS.level[coverage], *pixel);
 }
 
-void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const std::uint8_t* coverage,
-                   std::uint32_t* pixels, std::int64_t count)
+void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                   const std::uint8_t* coverage, std::uint32_t* __restrict pixels,
+                   std::int64_t count)
 {
+    const std::uint32_t* const by_coverage = plain.by_coverage;
+    const std::uint32_t value = plain.value;
     const std::uint8_t* const end = coverage + count;
-    // Most of a glyph's box is empty: blank stretches are skipped eight at a time.
-    while (end - coverage >= 8) {
+    // Most of a glyph's box is empty, and most of the rest lies on the plain
+    // value: both are decided once per eight pixels.
+    for (; end - coverage >= 8; coverage += 8, pixels += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, coverage, 8);
-        if (eight != 0) {
-            // Written out: a counted loop here costs as much as the pixels.
-            blit_grey_pixel(blend, memo, coverage[0], pixels + 0);
-            blit_grey_pixel(blend, memo, coverage[1], pixels + 1);
-            blit_grey_pixel(blend, memo, coverage[2], pixels + 2);
-            blit_grey_pixel(blend, memo, coverage[3], pixels + 3);
-            blit_grey_pixel(blend, memo, coverage[4], pixels + 4);
-            blit_grey_pixel(blend, memo, coverage[5], pixels + 5);
-            blit_grey_pixel(blend, memo, coverage[6], pixels + 6);
-            blit_grey_pixel(blend, memo, coverage[7], pixels + 7);
+        if (eight == 0)
+            continue;
+        if (all_eight_hold(pixels, value)) {
+            for (int k = 0; k < 8; ++k)
+                pixels[k] = by_coverage[coverage[k]];
+        } else {
+            for (int k = 0; k < 8; ++k)
+                blit_grey_pixel(blend, memo, coverage[k], pixels + k);
         }
-        coverage += 8;
-        pixels += 8;
     }
-    for (; coverage < end; ++coverage, ++pixels)
-        blit_grey_pixel(blend, memo, *coverage, pixels);
+    for (; coverage < end; ++coverage, ++pixels) {
+        if (*pixels == value)
+            *pixels = by_coverage[*coverage];
+        else
+            blit_grey_pixel(blend, memo, *coverage, pixels);
+    }
 }
 
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
@@ -80,7 +100,8 @@ PixelBox intersect(const PixelBox& a, const PixelBox& b)
 } // namespace
 
 void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlend& blend,
-                BlendMemo& memo, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+                BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
+                std::int64_t x, std::int64_t y)
 {
     if (!glyph.buffer)
         return;
@@ -95,9 +116,14 @@ void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlen
                     *pixels = blend_value(blend, memo, COVERAGE_LEVELS, *pixels);
             }
         } else {
-            blit_grey_row(blend, memo, source + (box.x0 - x), pixels, box.x1 - box.x0);
+            blit_grey_row(blend, memo, plain, source + (box.x0 - x), pixels, box.x1 - box.x0);
         }
     }
+}
+
+std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y)
+{
+    return row_values(bitmap, y)[x];
 }
 
 void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& box,

@@ -18,7 +18,11 @@ struct PixelBox {
 
 // The glyph bitmap's top-left pixel at (x, y).
 void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlend& blend,
-                BlendMemo& memo, const GlyphImage& glyph, std::int64_t x, std::int64_t y);
+                BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
+                std::int64_t x, std::int64_t y);
+
+// The value of the pixel at (x, y), y counted from the top row down.
+std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y);
 
 // Sets every pixel of box inside clip to blue, green, red with a 0 fourth byte.
 void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& box,

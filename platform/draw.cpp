@@ -89,16 +89,20 @@ BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advanc
                                                   bitmap.height)};
     const Run run{*font, text, count, advances};
     std::vector<std::uint8_t> scratch;
-    TextBlend blend;
-    prepare_blend(&blend, dc->text_color);
-    BlendMemo memo;
-    prepare_memo(&memo, blend);
+    TextInk& ink = ink_for(dc->text_color);
+    const TextBlend& blend = ink.blend;
+    BlendMemo memo = ink.memo;
     if (dc->background_mode == OPAQUE_MODE) {
         const std::int64_t end = run_end(run, x, &scratch);
         fill_box(bitmap, clip, {std::min<std::int64_t>(x, end), y, std::max<std::int64_t>(x, end),
                                 std::int64_t{y} + cell_height(*font)},
                  OPAQUE_BACKGROUND);
     }
+
+    // The pixel at the clip's corner stands for the fill below the text; any
+    // other value is blended as it comes.
+    const bool visible = clip.x0 < clip.x1 && clip.y0 < clip.y1;
+    const PlainBlend& plain = plain_for(ink, visible ? pixel_value(bitmap, clip.x0, clip.y0) : 0);
 
     const std::int64_t baseline = std::int64_t{y} + font->ascent;
     std::int64_t pen = x;
@@ -114,7 +118,7 @@ BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advanc
             GlyphHold hold;
             if (glyph_image(*c.face, c.glyph, font->ppem, mode, &area, &image, &hold,
                             &scratch)) {
-                blit_glyph(bitmap, clip, blend, memo, image, pen + image.left,
+                blit_glyph(bitmap, clip, blend, memo, plain, image, pen + image.left,
                            baseline - image.top);
                 own = char_advance(*font, *c.face, image.advance);
             }

@@ -99,6 +99,26 @@ TEST(Draw, BlendFollowsEveryDestinationValue)
         }
 }
 
+// What a colour was prepared with is kept between calls: the same colour
+// over another fill, another colour over the same fill, and a colour drawn
+// again after another one still blend from the pixels they meet.
+TEST(Draw, PreparedColourFollowsEachCall)
+{
+    const struct {
+        COLORREF color;
+        std::uint32_t fill;
+    } calls[] = {{0x204080, 0xFFFFFFFF}, {0x204080, 0xFF808080}, {0x204080, 0x00FFFFFF},
+                 {0xC02010, 0x00FFFFFF}, {0xFFFFFF, 0xFF000000}, {0x204080, 0xFFFFFFFF}};
+    for (const auto& call : calls) {
+        SCOPED_TRACE(testing::Message() << std::hex << call.color << " over " << call.fill);
+        Canvas canvas({L"DejaVu Sans", 40}, 60, 50, call.fill);
+        ASSERT_TRUE(canvas.draw(L"a", 3, 2, nullptr, call.color));
+        const ReferenceGlyph glyph =
+            reference_glyph(*canvas.font().face->source, canvas.font().ppem, 'a');
+        expect_glyph_drawn(canvas, glyph, 3, 2, call.fill, call.color);
+    }
+}
+
 // Glyphs drawn over each other blend over what the earlier one left.
 TEST(Draw, OverlappingGlyphsBlendInTurn)
 {
