@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -118,12 +119,19 @@ void convert(benchmark::State& state, std::int32_t side)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * byte_count(side)));
 }
 
+// glibc's memcpy (rep movsb) runs many times slower on some AMD CPUs when the
+// destination lies a few bytes past a 4 KiB multiple from the source, as two
+// vectors can: the copy goes to the same offset within a page as its source.
 void copy(benchmark::State& state, std::int32_t side)
 {
+    constexpr std::uintptr_t PAGE = 4096;
     const std::vector<std::uint8_t> bitmap = drawn_bitmap(side);
-    std::vector<std::uint8_t> output(byte_count(side));
+    std::vector<std::uint8_t> memory(byte_count(side) + PAGE);
+    std::uint8_t* const output =
+        memory.data() + (reinterpret_cast<std::uintptr_t>(bitmap.data()) -
+                         reinterpret_cast<std::uintptr_t>(memory.data())) % PAGE;
     for (auto _ : state) {
-        std::memcpy(output.data(), bitmap.data(), byte_count(side));
+        std::memcpy(output, bitmap.data(), byte_count(side));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * byte_count(side)));
