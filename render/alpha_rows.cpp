@@ -56,41 +56,59 @@ std::size_t lead_pixels(const std::uint8_t* target, std::size_t block_bytes, std
 // clamps to 255. The product's high half is split so that it fits the lanes:
 // (d * m) >> 16 = d * (m >> 16) + ((d * (m & 0xFFFF)) >> 16). Output pixels
 // are put together from their halves: green and blue below, alpha and red above.
+struct Sse2Conversion {
+    __m128i shift, byte_mask, flip, range, magic_high, magic_low, red, green_blue;
+};
+
+VECTOR_FUNCTION("sse2") inline Sse2Conversion sse2_conversion(const RowConversion& conversion)
+{
+    const Reciprocal& r = conversion.reciprocal;
+    return {_mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8)),
+            _mm_set1_epi32(0xFF),
+            _mm_set1_epi16(static_cast<short>(r.flip)),
+            _mm_set1_epi16(static_cast<short>(r.range)),
+            _mm_set1_epi16(static_cast<short>(r.magic >> 16)),
+            _mm_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
+            _mm_set1_epi8(static_cast<char>(conversion.colour >> 16)),
+            _mm_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF))};
+}
+
+// Sixteen pixels from source.
+VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
+                                                       const std::uint8_t* source,
+                                                       __m128i pixels[4])
+{
+    const auto* in = reinterpret_cast<const __m128i*>(source);
+    __m128i samples[4];
+    for (int k = 0; k < 4; ++k)
+        samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in + k), c.shift), c.byte_mask);
+    __m128i alphas[2];
+    for (int k = 0; k < 2; ++k) {
+        __m128i d = _mm_packs_epi32(samples[2 * k], samples[2 * k + 1]);
+        d = _mm_min_epi16(_mm_xor_si128(d, c.flip), c.range);
+        alphas[k] =
+            _mm_add_epi16(_mm_mullo_epi16(d, c.magic_high), _mm_mulhi_epu16(d, c.magic_low));
+    }
+    const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
+    const __m128i upper[2] = {_mm_unpacklo_epi8(c.red, alpha), _mm_unpackhi_epi8(c.red, alpha)};
+    for (int k = 0; k < 2; ++k) {
+        pixels[2 * k] = _mm_unpacklo_epi16(c.green_blue, upper[k]);
+        pixels[2 * k + 1] = _mm_unpackhi_epi16(c.green_blue, upper[k]);
+    }
+}
+
+// A row's last pixels as the block that ends with the row: pixels converted
+// twice get the same value again, so no pixel is left to the scalar loop.
 VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::size_t columns,
                                               const RowConversion& conversion,
                                               std::uint8_t* target)
 {
-    const Reciprocal& r = conversion.reciprocal;
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8));
-    const __m128i byte_mask = _mm_set1_epi32(0xFF);
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(r.flip));
-    const __m128i range = _mm_set1_epi16(static_cast<short>(r.range));
-    const __m128i magic_high = _mm_set1_epi16(static_cast<short>(r.magic >> 16));
-    const __m128i magic_low = _mm_set1_epi16(static_cast<short>(r.magic & 0xFFFF));
-    const __m128i red = _mm_set1_epi8(static_cast<char>(conversion.colour >> 16));
-    const __m128i green_blue = _mm_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF));
-
+    const Sse2Conversion c = sse2_conversion(conversion);
     std::size_t x = conversion.streamed ? lead_pixels(target, 16, columns) : 0;
     convert_pixels(source, 0, x, conversion, target);
+    __m128i pixels[4];
     for (; x + 16 <= columns; x += 16) {
-        const auto* in = reinterpret_cast<const __m128i*>(source + x * 4);
-        __m128i samples[4];
-        for (int k = 0; k < 4; ++k)
-            samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in + k), shift), byte_mask);
-        __m128i alphas[2];
-        for (int k = 0; k < 2; ++k) {
-            __m128i d = _mm_packs_epi32(samples[2 * k], samples[2 * k + 1]);
-            d = _mm_min_epi16(_mm_xor_si128(d, flip), range);
-            alphas[k] =
-                _mm_add_epi16(_mm_mullo_epi16(d, magic_high), _mm_mulhi_epu16(d, magic_low));
-        }
-        const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
-        const __m128i upper[2] = {_mm_unpacklo_epi8(red, alpha), _mm_unpackhi_epi8(red, alpha)};
-        __m128i pixels[4];
-        for (int k = 0; k < 2; ++k) {
-            pixels[2 * k] = _mm_unpacklo_epi16(green_blue, upper[k]);
-            pixels[2 * k + 1] = _mm_unpackhi_epi16(green_blue, upper[k]);
-        }
+        convert_block_sse2(c, source + x * 4, pixels);
         auto* out = reinterpret_cast<__m128i*>(target + x * 4);
         if (conversion.streamed)
             for (int k = 0; k < 4; ++k)
@@ -99,49 +117,80 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
             for (int k = 0; k < 4; ++k)
                 _mm_storeu_si128(out + k, pixels[k]);
     }
-    convert_pixels(source, x, columns, conversion, target);
+    if (x == columns)
+        return;
+    if (columns < 16) {
+        convert_pixels(source, x, columns, conversion, target);
+        return;
+    }
+    const std::size_t last = columns - 16;
+    convert_block_sse2(c, source + last * 4, pixels);
+    auto* out = reinterpret_cast<__m128i*>(target + last * 4);
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_si128(out + k, pixels[k]);
 }
 
 // The same in 256-bit registers. Packs and unpacks work within each 128-bit
 // half, so the unpacks undo the packs' order and the pixels come out in place.
+struct Avx2Conversion {
+    __m128i shift;
+    __m256i byte_mask, flip, range, magic_high, magic_low, red, green_blue;
+};
+
+VECTOR_FUNCTION("avx2") inline Avx2Conversion avx2_conversion(const RowConversion& conversion)
+{
+    const Reciprocal& r = conversion.reciprocal;
+    return {_mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8)),
+            _mm256_set1_epi32(0xFF),
+            _mm256_set1_epi16(static_cast<short>(r.flip)),
+            _mm256_set1_epi16(static_cast<short>(r.range)),
+            _mm256_set1_epi16(static_cast<short>(r.magic >> 16)),
+            _mm256_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
+            _mm256_set1_epi8(static_cast<char>(conversion.colour >> 16)),
+            _mm256_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF))};
+}
+
+// Thirty-two pixels from source.
+VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
+                                                       const std::uint8_t* source,
+                                                       __m256i pixels[4])
+{
+    const auto* in = reinterpret_cast<const __m256i*>(source);
+    __m256i samples[4];
+    for (int k = 0; k < 4; ++k)
+        samples[k] = _mm256_and_si256(_mm256_srl_epi32(_mm256_loadu_si256(in + k), c.shift),
+                                      c.byte_mask);
+    __m256i alphas[2];
+    for (int k = 0; k < 2; ++k) {
+        __m256i d = _mm256_packs_epi32(samples[2 * k], samples[2 * k + 1]);
+        d = _mm256_min_epi16(_mm256_xor_si256(d, c.flip), c.range);
+        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(d, c.magic_high),
+                                     _mm256_mulhi_epu16(d, c.magic_low));
+    }
+    const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
+    const __m256i upper[2] = {_mm256_unpacklo_epi8(c.red, alpha),
+                              _mm256_unpackhi_epi8(c.red, alpha)};
+    for (int k = 0; k < 2; ++k) {
+        pixels[2 * k] = _mm256_unpacklo_epi16(c.green_blue, upper[k]);
+        pixels[2 * k + 1] = _mm256_unpackhi_epi16(c.green_blue, upper[k]);
+    }
+}
+
+// Rows narrower than a block go to the 16-pixel blocks.
 VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::size_t columns,
                                               const RowConversion& conversion,
                                               std::uint8_t* target)
 {
-    const Reciprocal& r = conversion.reciprocal;
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8));
-    const __m256i byte_mask = _mm256_set1_epi32(0xFF);
-    const __m256i flip = _mm256_set1_epi16(static_cast<short>(r.flip));
-    const __m256i range = _mm256_set1_epi16(static_cast<short>(r.range));
-    const __m256i magic_high = _mm256_set1_epi16(static_cast<short>(r.magic >> 16));
-    const __m256i magic_low = _mm256_set1_epi16(static_cast<short>(r.magic & 0xFFFF));
-    const __m256i red = _mm256_set1_epi8(static_cast<char>(conversion.colour >> 16));
-    const __m256i green_blue =
-        _mm256_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF));
-
+    if (columns < 32) {
+        convert_row_sse2(source, columns, conversion, target);
+        return;
+    }
+    const Avx2Conversion c = avx2_conversion(conversion);
     std::size_t x = conversion.streamed ? lead_pixels(target, 32, columns) : 0;
     convert_pixels(source, 0, x, conversion, target);
+    __m256i pixels[4];
     for (; x + 32 <= columns; x += 32) {
-        const auto* in = reinterpret_cast<const __m256i*>(source + x * 4);
-        __m256i samples[4];
-        for (int k = 0; k < 4; ++k)
-            samples[k] = _mm256_and_si256(_mm256_srl_epi32(_mm256_loadu_si256(in + k), shift),
-                                          byte_mask);
-        __m256i alphas[2];
-        for (int k = 0; k < 2; ++k) {
-            __m256i d = _mm256_packs_epi32(samples[2 * k], samples[2 * k + 1]);
-            d = _mm256_min_epi16(_mm256_xor_si256(d, flip), range);
-            alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(d, magic_high),
-                                         _mm256_mulhi_epu16(d, magic_low));
-        }
-        const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
-        const __m256i upper[2] = {_mm256_unpacklo_epi8(red, alpha),
-                                  _mm256_unpackhi_epi8(red, alpha)};
-        __m256i pixels[4];
-        for (int k = 0; k < 2; ++k) {
-            pixels[2 * k] = _mm256_unpacklo_epi16(green_blue, upper[k]);
-            pixels[2 * k + 1] = _mm256_unpackhi_epi16(green_blue, upper[k]);
-        }
+        convert_block_avx2(c, source + x * 4, pixels);
         auto* out = reinterpret_cast<__m256i*>(target + x * 4);
         if (conversion.streamed)
             for (int k = 0; k < 4; ++k)
@@ -150,7 +199,13 @@ VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::s
             for (int k = 0; k < 4; ++k)
                 _mm256_storeu_si256(out + k, pixels[k]);
     }
-    convert_pixels(source, x, columns, conversion, target);
+    if (x == columns)
+        return;
+    const std::size_t last = columns - 32;
+    convert_block_avx2(c, source + last * 4, pixels);
+    auto* out = reinterpret_cast<__m256i*>(target + last * 4);
+    for (int k = 0; k < 4; ++k)
+        _mm256_storeu_si256(out + k, pixels[k]);
 }
 
 VECTOR_FUNCTION("sse2") void fence_sse2() { _mm_sfence(); }

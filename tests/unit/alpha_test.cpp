@@ -338,6 +338,37 @@ TEST(WriteOutputPixels, EveryTextValueOverBlackOrWhiteMatchesExtractAlpha)
     }
 }
 
+// Rows of any width, narrower and wider than each unit's block and between
+// two blocks (where the row's last block overlaps the one before it): every
+// pixel matches extract_alpha and nothing after the buffer is written.
+TEST(WriteOutputPixels, EveryRowWidthUpTo70MatchesExtractAlpha)
+{
+    constexpr std::uint32_t color = 0x336699;
+    constexpr int height = 3;
+    const SampledChannel sampled = choose_sampled_channel(color, contrast_background(color));
+    for (VectorUnit unit : available_units())
+    for (int width = 1; width <= 70; ++width) {
+        SCOPED_TRACE(testing::Message() << unit_name(unit) << " width " << width);
+        const std::size_t bytes = std::size_t{4} * width * height;
+        Bytes bitmap(bytes);
+        for (std::size_t i = 0; i < bytes; ++i)
+            bitmap[i] = static_cast<std::uint8_t>(i * 37 + width);
+        Bytes output(bytes + 4, OUTPUT_SENTINEL);
+        write_output_pixels_using(unit, bitmap.data(), width, height, color, sampled,
+                                  output.data());
+        for (int r = 0; r < height; ++r)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(height - 1 - r) * width + x) * 4;
+                const std::uint8_t* pixel = &output[(static_cast<std::size_t>(r) * width + x) * 4];
+                ASSERT_EQ(Bytes(pixel, pixel + 3), (Bytes{0x99, 0x66, 0x33})) << "row " << r << " x " << x;
+                ASSERT_EQ(pixel[3], extract_alpha(bitmap[at + sampled.channel], sampled.text_value,
+                                                  sampled.background_value))
+                    << "row " << r << " x " << x;
+            }
+        ASSERT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
+    }
+}
+
 // Outputs of half a megabyte and more take another path (streaming stores
 // from each row's first 16- or 32-byte boundary): every pixel still matches
 // extract_alpha, from every alignment of the buffer, rows of an odd width
