@@ -82,6 +82,10 @@ void prepare_plain(PlainBlend* plain, const TextBlend& blend, std::uint32_t valu
     plain->value = value;
     for (int coverage = 0; coverage < 256; ++coverage)
         plain->by_coverage[coverage] = by_level[coverage_level(coverage)];
+    for (int step = 0; step < COVERAGE_LEVELS; ++step)
+        for (int byte = 0; byte < 4; ++byte)
+            plain->byte_by_step[byte][step] =
+                static_cast<std::uint8_t>(by_level[step + 1] >> (8 * byte));
 }
 
 } // namespace

@@ -98,6 +98,9 @@ struct PlainBlend {
     bool ready;
     std::uint32_t value;
     std::uint32_t by_coverage[256];
+    // The same by level, one table per byte of a pixel, for a 16-entry byte
+    // shuffle: entry 0 is levels 0 and 1 (the value), entry i level i + 1.
+    alignas(16) std::uint8_t byte_by_step[4][COVERAGE_LEVELS];
 };
 
 // What drawing in one text colour starts from.

@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define GLYPHKILN_X86 1
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -61,9 +65,43 @@ inline void blit_grey_pixel(const TextBlend& blend, BlendMemo& memo, std::uint8_
     *pixel = blend_value(blend, memo, LEVELS.level[coverage], *pixel);
 }
 
-void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
-                   const std::uint8_t* coverage, std::uint32_t* __restrict pixels,
-                   std::int64_t count)
+// Eight pixels on the plain value, their results from its table.
+inline void store_plain_eight(const PlainBlend& plain, const std::uint8_t* coverage,
+                              std::uint32_t* pixels)
+{
+    for (int k = 0; k < 8; ++k)
+        pixels[k] = plain.by_coverage[coverage[k]];
+}
+
+#if GLYPHKILN_X86
+// The same by shuffles: each byte of the eight results from its 16-entry
+// table, indexed by level.
+__attribute__((target("ssse3"))) inline void store_plain_eight_ssse3(
+    const PlainBlend& plain, const std::uint8_t* coverage, std::uint32_t* pixels)
+{
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage));
+    const __m128i wide = _mm_unpacklo_epi8(eight, _mm_setzero_si128());
+    // coverage_level, then the table step: levels 0 and 1 share entry 0.
+    const __m128i levels = _mm_srli_epi16(_mm_mullo_epi16(wide, _mm_set1_epi16(17)), 8);
+    const __m128i steps = _mm_subs_epu8(_mm_packus_epi16(levels, levels), _mm_set1_epi8(1));
+    __m128i bytes[4];
+    for (int b = 0; b < 4; ++b)
+        bytes[b] = _mm_shuffle_epi8(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(plain.byte_by_step[b])), steps);
+    const __m128i low = _mm_unpacklo_epi8(bytes[0], bytes[1]);
+    const __m128i high = _mm_unpacklo_epi8(bytes[2], bytes[3]);
+    auto* out = reinterpret_cast<__m128i*>(pixels);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, high));
+}
+#endif
+
+using PlainEightStore = void (*)(const PlainBlend&, const std::uint8_t*, std::uint32_t*);
+
+template <PlainEightStore store_plain>
+__attribute__((always_inline)) inline void blit_grey_row_with(
+    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+    const std::uint8_t* coverage, std::uint32_t* __restrict pixels, std::int64_t count)
 {
     const std::uint32_t* const by_coverage = plain.by_coverage;
     const std::uint32_t value = plain.value;
@@ -76,8 +114,7 @@ void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const PlainBlend& pl
         if (eight == 0)
             continue;
         if (all_eight_hold(pixels, value)) {
-            for (int k = 0; k < 8; ++k)
-                pixels[k] = by_coverage[coverage[k]];
+            store_plain(plain, coverage, pixels);
         } else {
             for (int k = 0; k < 8; ++k)
                 blit_grey_pixel(blend, memo, coverage[k], pixels + k);
@@ -91,6 +128,34 @@ void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const PlainBlend& pl
     }
 }
 
+using GreyRow = void (*)(const TextBlend&, BlendMemo&, const PlainBlend&, const std::uint8_t*,
+                         std::uint32_t*, std::int64_t);
+
+void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                   const std::uint8_t* coverage, std::uint32_t* pixels, std::int64_t count)
+{
+    blit_grey_row_with<store_plain_eight>(blend, memo, plain, coverage, pixels, count);
+}
+
+#if GLYPHKILN_X86
+__attribute__((target("ssse3"))) void blit_grey_row_ssse3(
+    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+    const std::uint8_t* coverage, std::uint32_t* pixels, std::int64_t count)
+{
+    blit_grey_row_with<store_plain_eight_ssse3>(blend, memo, plain, coverage, pixels, count);
+}
+#endif
+
+GreyRow grey_row_function(PlainStores stores)
+{
+#if GLYPHKILN_X86
+    if (stores == PlainStores::shuffles)
+        return blit_grey_row_ssse3;
+#endif
+    (void)stores;
+    return blit_grey_row;
+}
+
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
@@ -99,13 +164,37 @@ PixelBox intersect(const PixelBox& a, const PixelBox& b)
 
 } // namespace
 
+bool plain_stores_available(PlainStores stores)
+{
+    if (stores == PlainStores::loads)
+        return true;
+#if GLYPHKILN_X86
+    // Asked once: __builtin_cpu_supports reads what the loader found.
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+#else
+    return false;
+#endif
+}
+
 void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlend& blend,
                 BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
                 std::int64_t x, std::int64_t y)
 {
+    const PlainStores stores = plain_stores_available(PlainStores::shuffles)
+                                   ? PlainStores::shuffles
+                                   : PlainStores::loads;
+    blit_glyph_using(stores, bitmap, clip, blend, memo, plain, glyph, x, y);
+}
+
+void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const PixelBox& clip,
+                      const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                      const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
     if (!glyph.buffer)
         return;
     const PixelBox box = intersect(clip, {x, y, x + glyph.width, y + glyph.rows});
+    const GreyRow grey_row = grey_row_function(stores);
     for (std::int64_t py = box.y0; py < box.y1; ++py) {
         const std::uint8_t* source = glyph.buffer + (py - y) * glyph.pitch;
         std::uint32_t* pixels = row_values(bitmap, py) + box.x0;
@@ -116,7 +205,7 @@ void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlen
                     *pixels = blend_value(blend, memo, COVERAGE_LEVELS, *pixels);
             }
         } else {
-            blit_grey_row(blend, memo, plain, source + (box.x0 - x), pixels, box.x1 - box.x0);
+            grey_row(blend, memo, plain, source + (box.x0 - x), pixels, box.x1 - box.x0);
         }
     }
 }

@@ -21,6 +21,18 @@ void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlen
                 BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
                 std::int64_t x, std::int64_t y);
 
+// How pixels on the plain value get their results: a table load each, or
+// byte shuffles of eight at a time where the CPU has SSSE3 (what blit_glyph
+// takes when it can). Both give the same pixels.
+enum class PlainStores { loads, shuffles };
+
+bool plain_stores_available(PlainStores stores);
+
+// blit_glyph with the given stores, which must be available.
+void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const PixelBox& clip,
+                      const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                      const GlyphImage& glyph, std::int64_t x, std::int64_t y);
+
 // The value of the pixel at (x, y), y counted from the top row down.
 std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y);
 

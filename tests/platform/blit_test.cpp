@@ -1,0 +1,96 @@
+// Glyph rows blended into a bitmap: both ways of storing pixels on the plain
+// value agree with the blend rule, coverage by coverage.
+#include "platform/blit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The rule itself, one pixel: levels 0 and 1 leave it, others blend each
+// channel and clear the fourth byte.
+std::uint32_t expected_pixel(std::uint32_t pixel, int coverage, COLORREF color)
+{
+    const int level = coverage_level(coverage);
+    if (level < 2)
+        return pixel;
+    const int text[3] = {static_cast<int>((color >> 16) & 0xFF),
+                         static_cast<int>((color >> 8) & 0xFF), static_cast<int>(color & 0xFF)};
+    std::uint32_t blended = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        const int d = static_cast<int>((pixel >> (8 * channel)) & 0xFF);
+        blended |= static_cast<std::uint32_t>(blend_channel(level, d, text[channel]))
+                   << (8 * channel);
+    }
+    return blended;
+}
+
+struct BlitCase {
+    const char* name;
+    COLORREF color;
+    std::uint32_t fill;
+};
+
+const BlitCase blit_cases[] = {
+    {"black_on_white", 0x000000, 0xFFFFFFFF},
+    {"colour_on_black", 0x336699, 0xFF000000},
+    {"grey_on_colour", 0x808080, 0xFF204060},
+};
+
+class Blit : public testing::TestWithParam<BlitCase> {};
+
+// A 32 x 9 glyph holds each coverage 0..255 once in its first eight rows, at
+// an odd offset so that rows start and end inside eight-pixel blocks; its
+// last row has a block without coverage. Some pixels under it are off the
+// plain value.
+TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
+{
+    const BlitCase& c = GetParam();
+    constexpr int width = 45;
+    constexpr int height = 11;
+    constexpr int glyph_width = 32;
+    constexpr int glyph_rows = 9;
+    std::vector<std::uint8_t> coverage(glyph_width * glyph_rows, 200);
+    for (int i = 0; i < 256; ++i)
+        coverage[i] = static_cast<std::uint8_t>(i * 97); // 97 is odd: every value once
+    for (int x = 8; x < 16; ++x)
+        coverage[8 * glyph_width + x] = 0;
+    const GlyphImage glyph{coverage.data(), glyph_width, glyph_width, glyph_rows, 0, 0, false, 0};
+
+    for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles}) {
+        if (!plain_stores_available(stores))
+            continue;
+        SCOPED_TRACE(stores == PlainStores::loads ? "loads" : "shuffles");
+        std::vector<std::uint32_t> pixels(width * height, c.fill);
+        for (int i = 0; i < width * height; i += 37)
+            pixels[i] = 0x00123456u + static_cast<std::uint32_t>(i);
+        const std::vector<std::uint32_t> before = pixels;
+        const BitmapRecord bitmap{new_header(ObjectKind::bitmap), width, height, true,
+                                  reinterpret_cast<std::uint8_t*>(pixels.data())};
+        TextInk& ink = ink_for(c.color);
+        BlendMemo memo = ink.memo;
+        const PlainBlend& plain = plain_for(ink, c.fill);
+        blit_glyph_using(stores, bitmap, {0, 0, width, height}, ink.blend, memo, plain, glyph,
+                         5, 1);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int gx = x - 5;
+                const int gy = y - 1;
+                const bool under = gx >= 0 && gx < glyph_width && gy >= 0 && gy < glyph_rows;
+                const std::uint32_t old = before[y * width + x];
+                const std::uint32_t want =
+                    under ? expected_pixel(old, coverage[gy * glyph_width + gx], c.color) : old;
+                ASSERT_EQ(pixels[y * width + x], want) << "x " << x << " y " << y;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, Blit, testing::ValuesIn(blit_cases),
+                         [](const testing::TestParamInfo<BlitCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
