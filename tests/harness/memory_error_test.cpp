@@ -77,22 +77,30 @@ TEST(MemoryError, ReachesTheScriptAndReleasesEverything)
     EXPECT_EQ(platform_live_objects(), 0);
 }
 
+// The buffer refused, and a state that can allocate nothing more at all (not
+// even what the first drawing in a state sets up).
 TEST(MemoryError, RenderTextLeavesTheErrorValueAndNothingElse)
 {
-    AllocationLimit limit{ONE_MIB, 0};
-    lua_State* L = lua_newstate(limited_allocate, &limit);
-    ASSERT_NE(L, nullptr);
-    lua_pushliteral(L, "below");
+    for (std::size_t largest_block : {ONE_MIB, std::size_t{0}}) {
+        SCOPED_TRACE(largest_block);
+        AllocationLimit limit{static_cast<std::size_t>(-1), 0};
+        lua_State* L = lua_newstate(limited_allocate, &limit);
+        ASSERT_NE(L, nullptr);
+        lua_pushliteral(L, "below");
+        limit.largest_block = largest_block;
 
-    const DrawParams params{-200, 0, 0, 400, 0, 0, 0};
-    const DrawResult result = render_text(L, L"MMMMMMMMM", L"DejaVu Sans", params);
-    EXPECT_TRUE(result.lua_error_pending);
-    EXPECT_EQ(platform_live_objects(), 0);
-    ASSERT_EQ(lua_gettop(L), 2);
-    ASSERT_EQ(lua_type(L, -1), LUA_TSTRING);
-    EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
-    EXPECT_STREQ(lua_tostring(L, -2), "below");
-    lua_close(L);
+        const DrawParams params{-200, 0, 0, 400, 0, 0, 0};
+        const DrawResult result = render_text(L, L"MMMMMMMMM", L"DejaVu Sans", params);
+        EXPECT_TRUE(result.lua_error_pending);
+        EXPECT_GE(limit.refused, 1);
+        EXPECT_EQ(platform_live_objects(), 0);
+        ASSERT_EQ(lua_gettop(L), 2);
+        ASSERT_EQ(lua_type(L, -1), LUA_TSTRING);
+        EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+        EXPECT_STREQ(lua_tostring(L, -2), "below");
+        limit.largest_block = static_cast<std::size_t>(-1);
+        lua_close(L);
+    }
 }
 
 } // namespace
