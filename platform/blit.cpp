@@ -128,39 +128,49 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
     }
 }
 
-using GreyRow = void (*)(const TextBlend&, BlendMemo&, const PlainBlend&, const std::uint8_t*,
-                         std::uint32_t*, std::int64_t);
-
-void blit_grey_row(const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
-                   const std::uint8_t* coverage, std::uint32_t* pixels, std::int64_t count)
-{
-    blit_grey_row_with<store_plain_eight>(blend, memo, plain, coverage, pixels, count);
-}
-
-#if GLYPHKILN_X86
-__attribute__((target("ssse3"))) void blit_grey_row_ssse3(
-    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
-    const std::uint8_t* coverage, std::uint32_t* pixels, std::int64_t count)
-{
-    blit_grey_row_with<store_plain_eight_ssse3>(blend, memo, plain, coverage, pixels, count);
-}
-#endif
-
-GreyRow grey_row_function(PlainStores stores)
-{
-#if GLYPHKILN_X86
-    if (stores == PlainStores::shuffles)
-        return blit_grey_row_ssse3;
-#endif
-    (void)stores;
-    return blit_grey_row;
-}
-
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
             std::min(a.y1, b.y1)};
 }
+
+// A glyph's rows, clipped to box.
+template <PlainEightStore store_plain>
+__attribute__((always_inline)) inline void blit_glyph_rows(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    for (std::int64_t py = box.y0; py < box.y1; ++py) {
+        const std::uint8_t* source = glyph.buffer + (py - y) * glyph.pitch;
+        std::uint32_t* pixels = row_values(bitmap, py) + box.x0;
+        if (glyph.mono) {
+            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixels) {
+                const std::int64_t gx = px - x;
+                if (source[gx >> 3] & (0x80 >> (gx & 7)))
+                    *pixels = blend_value(blend, memo, COVERAGE_LEVELS, *pixels);
+            }
+        } else {
+            blit_grey_row_with<store_plain>(blend, memo, plain, source + (box.x0 - x), pixels,
+                                            box.x1 - box.x0);
+        }
+    }
+}
+
+void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
+                           const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                           const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    blit_glyph_rows<store_plain_eight>(bitmap, box, blend, memo, plain, glyph, x, y);
+}
+
+#if GLYPHKILN_X86
+__attribute__((target("ssse3"))) void blit_glyph_rows_shuffles(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    blit_glyph_rows<store_plain_eight_ssse3>(bitmap, box, blend, memo, plain, glyph, x, y);
+}
+#endif
 
 } // namespace
 
@@ -194,20 +204,14 @@ void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const Pixe
     if (!glyph.buffer)
         return;
     const PixelBox box = intersect(clip, {x, y, x + glyph.width, y + glyph.rows});
-    const GreyRow grey_row = grey_row_function(stores);
-    for (std::int64_t py = box.y0; py < box.y1; ++py) {
-        const std::uint8_t* source = glyph.buffer + (py - y) * glyph.pitch;
-        std::uint32_t* pixels = row_values(bitmap, py) + box.x0;
-        if (glyph.mono) {
-            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixels) {
-                const std::int64_t gx = px - x;
-                if (source[gx >> 3] & (0x80 >> (gx & 7)))
-                    *pixels = blend_value(blend, memo, COVERAGE_LEVELS, *pixels);
-            }
-        } else {
-            grey_row(blend, memo, plain, source + (box.x0 - x), pixels, box.x1 - box.x0);
-        }
+#if GLYPHKILN_X86
+    if (stores == PlainStores::shuffles) {
+        blit_glyph_rows_shuffles(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
     }
+#endif
+    (void)stores;
+    blit_glyph_rows_loads(bitmap, box, blend, memo, plain, glyph, x, y);
 }
 
 std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y)
