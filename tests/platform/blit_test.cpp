@@ -31,40 +31,40 @@ struct BlitCase {
     const char* name;
     COLORREF color;
     std::uint32_t fill;
+    int glyph_width; // rows of whole eight-pixel blocks or not, and narrower
 };
 
 const BlitCase blit_cases[] = {
-    {"black_on_white", 0x000000, 0xFFFFFFFF},
-    {"colour_on_black", 0x336699, 0xFF000000},
-    {"grey_on_colour", 0x808080, 0xFF204060},
+    {"black_on_white", 0x000000, 0xFFFFFFFF, 32},
+    {"colour_on_black", 0x336699, 0xFF000000, 29},
+    {"grey_on_colour", 0x808080, 0xFF204060, 13},
+    {"narrow", 0x336699, 0xFF000000, 6},
 };
 
 class Blit : public testing::TestWithParam<BlitCase> {};
 
-// A 32 x 9 glyph holds each coverage 0..255 once in its first eight rows, at
-// an odd offset so that rows start and end inside eight-pixel blocks; its
-// last row has a block without coverage. Some pixels under it are off the
-// plain value.
+// The glyph holds each coverage 0..255 once, then 200, and its last row a
+// block without coverage. Some pixels under it are off the plain value.
 TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
 {
     const BlitCase& c = GetParam();
-    constexpr int width = 45;
-    constexpr int height = 11;
-    constexpr int glyph_width = 32;
-    constexpr int glyph_rows = 9;
-    std::vector<std::uint8_t> coverage(glyph_width * glyph_rows, 200);
+    const int glyph_width = c.glyph_width;
+    const int glyph_rows = (256 + glyph_width - 1) / glyph_width + 1;
+    const int width = glyph_width + 13;
+    const int height = glyph_rows + 2;
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(glyph_width) * glyph_rows, 200);
     for (int i = 0; i < 256; ++i)
         coverage[i] = static_cast<std::uint8_t>(i * 97); // 97 is odd: every value once
-    for (int x = 8; x < 16; ++x)
-        coverage[8 * glyph_width + x] = 0;
+    for (int x = 0; x < 8 && x < glyph_width; ++x)
+        coverage[(glyph_rows - 1) * glyph_width + x] = 0;
     const GlyphImage glyph{coverage.data(), glyph_width, glyph_width, glyph_rows, 0, 0, false, 0};
 
     for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles}) {
         if (!plain_stores_available(stores))
             continue;
         SCOPED_TRACE(stores == PlainStores::loads ? "loads" : "shuffles");
-        std::vector<std::uint32_t> pixels(width * height, c.fill);
-        for (int i = 0; i < width * height; i += 37)
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, c.fill);
+        for (std::size_t i = 0; i < pixels.size(); i += 37)
             pixels[i] = 0x00123456u + static_cast<std::uint32_t>(i);
         const std::vector<std::uint32_t> before = pixels;
         const BitmapRecord bitmap{new_header(ObjectKind::bitmap), width, height, true,
@@ -88,7 +88,7 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, Blit, testing::ValuesIn(blit_cases),
+INSTANTIATE_TEST_SUITE_P(Glyphs, Blit, testing::ValuesIn(blit_cases),
                          [](const testing::TestParamInfo<BlitCase>& info) {
                              return info.param.name;
                          });
