@@ -97,6 +97,25 @@ VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
     }
 }
 
+// Eight pixels from source, for rows narrower than a block.
+VECTOR_FUNCTION("sse2") inline void convert_eight_sse2(const Sse2Conversion& c,
+                                                       const std::uint8_t* source,
+                                                       std::uint8_t* target)
+{
+    const auto* in = reinterpret_cast<const __m128i*>(source);
+    const __m128i low = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in), c.shift), c.byte_mask);
+    const __m128i high =
+        _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in + 1), c.shift), c.byte_mask);
+    __m128i d = _mm_packs_epi32(low, high);
+    d = _mm_min_epi16(_mm_xor_si128(d, c.flip), c.range);
+    const __m128i alphas =
+        _mm_add_epi16(_mm_mullo_epi16(d, c.magic_high), _mm_mulhi_epu16(d, c.magic_low));
+    const __m128i upper = _mm_unpacklo_epi8(c.red, _mm_packus_epi16(alphas, alphas));
+    auto* out = reinterpret_cast<__m128i*>(target);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(c.green_blue, upper));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(c.green_blue, upper));
+}
+
 // A row's last pixels as the block that ends with the row: pixels converted
 // twice get the same value again, so no pixel is left to the scalar loop.
 VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::size_t columns,
@@ -119,8 +138,14 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
     }
     if (x == columns)
         return;
-    if (columns < 16) {
+    if (columns < 8) {
         convert_pixels(source, x, columns, conversion, target);
+        return;
+    }
+    if (columns < 16) {
+        // Streamed or not, these few stores go through the cache.
+        convert_eight_sse2(c, source, target);
+        convert_eight_sse2(c, source + (columns - 8) * 4, target + (columns - 8) * 4);
         return;
     }
     const std::size_t last = columns - 16;
