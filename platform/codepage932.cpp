@@ -118,8 +118,34 @@ std::size_t room_units(const Output& out)
 
 enum class Outcome { done, output_full, no_converter };
 
+// Bytes below 0x80 are ASCII in code page 932, one unit each: a leading run
+// of them is widened here. Returns the bytes taken.
+std::size_t widen_ascii(const unsigned char* in, std::size_t left, Output& out)
+{
+    const std::size_t most = left < room_units(out) ? left : room_units(out);
+    WCHAR* start = room_start(out);
+    std::size_t taken = 0;
+    while (taken < most && in[taken] < 0x80) {
+        start[taken] = in[taken];
+        ++taken;
+    }
+    out.produced += taken;
+    return taken;
+}
+
 Outcome convert(const unsigned char* in, std::size_t left, Output& out)
 {
+    // Names and Latin text are often ASCII throughout: no iconv for them.
+    while (left > 0 && room_units(out) > 0) {
+        const std::size_t taken = widen_ascii(in, left, out);
+        if (taken == 0)
+            break;
+        in += taken;
+        left -= taken;
+    }
+    if (left == 0)
+        return Outcome::done;
+
     const iconv_t cd = cp932_converter();
     if (cd == no_converter())
         return Outcome::no_converter;
