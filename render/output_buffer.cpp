@@ -2,25 +2,20 @@
 
 namespace {
 
-// Address used as the registry key of the allocating function.
-const char allocator_key = 0;
+// Address used as a registry key: lua_cpcall drops what its function
+// returns, so the new userdata waits there until it is on our stack.
+const char parked_buffer_key = 0;
 
-void* allocator_slot()
+void* parked_buffer_slot()
 {
-    return const_cast<char*>(&allocator_key);
+    return const_cast<char*>(&parked_buffer_key);
 }
 
-int allocate_buffer(lua_State* L)
+int allocate_parked_buffer(lua_State* L)
 {
     const std::size_t size = *static_cast<const std::size_t*>(lua_touserdata(L, 1));
+    lua_pushlightuserdata(L, parked_buffer_slot());
     lua_newuserdata(L, size);
-    return 1;
-}
-
-int keep_allocator(lua_State* L)
-{
-    lua_pushlightuserdata(L, allocator_slot());
-    lua_pushcfunction(L, allocate_buffer);
     lua_rawset(L, LUA_REGISTRYINDEX);
     return 0;
 }
@@ -29,20 +24,17 @@ int keep_allocator(lua_State* L)
 
 OutputBuffer new_output_buffer(lua_State* L, std::size_t size)
 {
-    // Fetching a registry value and pushing light userdata allocate nothing;
-    // what can raise (making the function, the call's own stack, the
-    // userdata) runs in protected calls. The function is made once per state.
-    lua_pushlightuserdata(L, allocator_slot());
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_iscfunction(L, -1)) {
-        lua_pop(L, 1);
-        if (lua_cpcall(L, keep_allocator, nullptr) != 0)
-            return {nullptr, true};
-        lua_pushlightuserdata(L, allocator_slot());
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    lua_pushlightuserdata(L, &size);
-    if (lua_pcall(L, 1, 1, 0) != 0)
+    // lua_cpcall creates its function's closure inside the protection, so
+    // no allocation of this path can raise outside it (lua_pushcfunction
+    // + lua_pcall would allocate the closure unprotected).
+    if (lua_cpcall(L, allocate_parked_buffer, &size) != 0)
         return {nullptr, true};
+
+    lua_pushlightuserdata(L, parked_buffer_slot());
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    // Clearing an existing key allocates nothing; the stack now anchors it.
+    lua_pushlightuserdata(L, parked_buffer_slot());
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     return {static_cast<std::uint8_t*>(lua_touserdata(L, -1)), false};
 }
