@@ -138,12 +138,13 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
     }
     if (x == columns)
         return;
-    if (columns < 8) {
+    // Streamed rows end one pixel at a time: storing again into lines just
+    // streamed out stalls on every row.
+    if (conversion.streamed || columns < 8) {
         convert_pixels(source, x, columns, conversion, target);
         return;
     }
     if (columns < 16) {
-        // Streamed or not, these few stores go through the cache.
         convert_eight_sse2(c, source, target);
         convert_eight_sse2(c, source + (columns - 8) * 4, target + (columns - 8) * 4);
         return;
@@ -226,6 +227,10 @@ VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::s
     }
     if (x == columns)
         return;
+    if (conversion.streamed) { // as in the 16-pixel rows
+        convert_pixels(source, x, columns, conversion, target);
+        return;
+    }
     const std::size_t last = columns - 32;
     convert_block_avx2(c, source + last * 4, pixels);
     auto* out = reinterpret_cast<__m256i*>(target + last * 4);
