@@ -143,15 +143,17 @@ std::string drawing_table(const std::vector<Workload>& workloads,
                  size_text(engines.sdl_sizes[i]) + " | " +
                  size_text(engines.baseline_sizes[i]) + " |\n";
 
+    // The ratios of the call from Lua, as scripts make it, then from C.
     table += "\n| workload | glyphkiln from C µs | glyphkiln from Lua µs | SDL2_ttf µs | "
-             "baseline µs | glyphkiln/SDL2_ttf | glyphkiln/baseline |\n"
-             "|---|---|---|---|---|---|---|\n";
+             "baseline µs | Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline |\n"
+             "|---|---|---|---|---|---|---|---|---|\n";
     for (const Workload& workload : workloads) {
         double times[4];
         for (int e = 0; e < 4; ++e)
             times[e] = median_of(medians, benchmark_name(workload, ENGINE_NAMES[e]));
         table += "| " + workload.name + " | " + micros(times[0]) + " | " + micros(times[1]) +
                  " | " + micros(times[2]) + " | " + micros(times[3]) + " | " +
+                 ratio(times[1], times[2]) + " | " + ratio(times[1], times[3]) + " | " +
                  ratio(times[0], times[2]) + " | " + ratio(times[0], times[3]) + " |\n";
     }
     return table;
