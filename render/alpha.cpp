@@ -1,6 +1,7 @@
 #include "render/alpha.h"
 
 #include "render/alpha_rows.h"
+#include "render/pixel_fill.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -65,10 +66,16 @@ int extract_alpha(int sample, int text_value, int background_value)
 void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t height,
                      std::uint32_t fill)
 {
+    fill_background_using(best_vector_unit(), bitmap, width, height, fill);
+}
+
+void fill_background_using(VectorUnit unit, std::uint32_t* bitmap, std::int32_t width,
+                           std::int32_t height, std::uint32_t fill)
+{
     if (width < 1 || height < 1)
         return;
-    std::fill_n(bitmap, static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                fill);
+    pixel_fill(unit)(bitmap, static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                     fill);
 }
 
 namespace {

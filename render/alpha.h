@@ -35,6 +35,10 @@ int extract_alpha(int sample, int text_value, int background_value);
 void fill_background(std::uint32_t* bitmap, std::int32_t width, std::int32_t height,
                      std::uint32_t fill);
 
+// The same with the given vector unit, which must be available on this CPU.
+void fill_background_using(VectorUnit unit, std::uint32_t* bitmap, std::int32_t width,
+                           std::int32_t height, std::uint32_t fill);
+
 // bitmap: bottom-up BGRx rows as drawn; output: top-down BGRA rows, the text
 // colour in every pixel, straight alpha. sampled.channel must be 0, 1 or 2.
 // Nothing is read or written when width or height is below 1.

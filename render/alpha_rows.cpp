@@ -8,13 +8,6 @@
 #include <immintrin.h>
 #endif
 
-// The 32-bit build assumes no SSE2 and its callers only 4-byte stack alignment.
-#if defined(__i386__)
-#define VECTOR_FUNCTION(isa) __attribute__((target(isa), force_align_arg_pointer))
-#else
-#define VECTOR_FUNCTION(isa) __attribute__((target(isa)))
-#endif
-
 namespace {
 
 std::uint32_t alpha_by_reciprocal(const Reciprocal& reciprocal, std::uint32_t sample)

@@ -1,4 +1,4 @@
-// Which vector instructions the pixel conversion may use on this CPU.
+// Which vector instructions the pixel passes may use on this CPU.
 #pragma once
 
 enum class VectorUnit { scalar, sse2, avx2 };
@@ -8,3 +8,12 @@ enum class VectorUnit { scalar, sse2, avx2 };
 VectorUnit best_vector_unit();
 
 bool vector_unit_available(VectorUnit unit);
+
+// Marks a function compiled for one instruction set, as in
+// VECTOR_FUNCTION("avx2"). The 32-bit build assumes no SSE2 and its callers
+// only 4-byte stack alignment.
+#if defined(__i386__)
+#define VECTOR_FUNCTION(isa) __attribute__((target(isa), force_align_arg_pointer))
+#else
+#define VECTOR_FUNCTION(isa) __attribute__((target(isa)))
+#endif

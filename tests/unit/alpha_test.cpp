@@ -194,6 +194,31 @@ TEST(FillBackground, EmptySizeWritesNothing)
     }
 }
 
+// Every unit, for runs short of one vector step up to several cache lines and
+// from every start within a line: exactly the run is written.
+TEST(FillBackground, EveryUnitFillsExactlyTheRunAtEveryStart)
+{
+    constexpr std::uint32_t SENTINEL = 0x12345678;
+    constexpr std::uint32_t FILL = 0xFF00FFFF;
+    constexpr int MARGIN = 16;
+    for (VectorUnit unit : available_units())
+        for (int start = 0; start < 16; ++start)
+            for (int width = 1; width <= 70; ++width)
+                for (int height : {1, 3}) {
+                    SCOPED_TRACE(testing::Message() << unit_name(unit) << ", start " << start
+                                                    << ", " << width << " x " << height);
+                    const int count = width * height;
+                    std::vector<std::uint32_t> memory(start + count + MARGIN, SENTINEL);
+                    fill_background_using(unit, memory.data() + start, width, height, FILL);
+                    int wrong = 0;
+                    for (int i = 0; i < static_cast<int>(memory.size()); ++i) {
+                        const bool inside = i >= start && i < start + count;
+                        wrong += memory[i] != (inside ? FILL : SENTINEL);
+                    }
+                    ASSERT_EQ(wrong, 0);
+                }
+}
+
 // ---------------------------------------------------------------------------
 // write_output_pixels
 
