@@ -92,27 +92,19 @@ Reciprocal reciprocal_for(SampledChannel sampled)
     return reciprocal;
 }
 
-// An output larger than a core's cache is written past it, and nothing here
-// reads it back: streaming stores save reading each line in before it is
-// overwritten.
-constexpr std::size_t STREAMED_BYTES_MIN = 512 * 1024;
-
 void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, std::size_t columns,
                          std::size_t rows, std::uint32_t colour, std::size_t channel,
                          const Reciprocal& reciprocal, std::uint8_t* output)
 {
     const std::size_t row_bytes = columns * 4;
-    const RowConversion conversion{
-        channel, colour, reciprocal,
-        row_bytes * rows >= STREAMED_BYTES_MIN &&
-            reinterpret_cast<std::uintptr_t>(output) % 4 == 0};
+    // Plain stores also for outputs larger than the cache: the script reads
+    // the buffer next, and streaming stores were no faster called from Lua.
+    const RowConversion conversion{channel, colour, reciprocal};
     const RowConverter convert_row = row_converter(unit);
     // The drawn bitmap is bottom-up: its last memory row is the top row.
     for (std::size_t r = 0; r < rows; ++r)
         convert_row(bitmap + (rows - 1 - r) * row_bytes, columns, conversion,
                     output + r * row_bytes);
-    if (conversion.streamed)
-        finish_streamed_rows(unit);
 }
 
 // Any other pair of values: one finished pixel per possible sample.

@@ -1,6 +1,5 @@
 #include "render/alpha_rows.h"
 
-#include <algorithm>
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -34,13 +33,6 @@ void convert_row_scalar(const std::uint8_t* source, std::size_t columns,
                         const RowConversion& conversion, std::uint8_t* target)
 {
     convert_pixels(source, 0, columns, conversion, target);
-}
-
-// Pixels before the target's first block-aligned pixel, when streamed.
-std::size_t lead_pixels(const std::uint8_t* target, std::size_t block_bytes, std::size_t columns)
-{
-    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(target) % block_bytes;
-    return std::min((block_bytes - misaligned) % block_bytes / 4, columns);
 }
 
 #if GLYPHKILN_X86
@@ -116,24 +108,17 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
                                               std::uint8_t* target)
 {
     const Sse2Conversion c = sse2_conversion(conversion);
-    std::size_t x = conversion.streamed ? lead_pixels(target, 16, columns) : 0;
-    convert_pixels(source, 0, x, conversion, target);
+    std::size_t x = 0;
     __m128i pixels[4];
     for (; x + 16 <= columns; x += 16) {
         convert_block_sse2(c, source + x * 4, pixels);
         auto* out = reinterpret_cast<__m128i*>(target + x * 4);
-        if (conversion.streamed)
-            for (int k = 0; k < 4; ++k)
-                _mm_stream_si128(out + k, pixels[k]);
-        else
-            for (int k = 0; k < 4; ++k)
-                _mm_storeu_si128(out + k, pixels[k]);
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(out + k, pixels[k]);
     }
     if (x == columns)
         return;
-    // Streamed rows end one pixel at a time: storing again into lines just
-    // streamed out stalls on every row.
-    if (conversion.streamed || columns < 8) {
+    if (columns < 8) {
         convert_pixels(source, x, columns, conversion, target);
         return;
     }
@@ -205,33 +190,22 @@ VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::s
         return;
     }
     const Avx2Conversion c = avx2_conversion(conversion);
-    std::size_t x = conversion.streamed ? lead_pixels(target, 32, columns) : 0;
-    convert_pixels(source, 0, x, conversion, target);
+    std::size_t x = 0;
     __m256i pixels[4];
     for (; x + 32 <= columns; x += 32) {
         convert_block_avx2(c, source + x * 4, pixels);
         auto* out = reinterpret_cast<__m256i*>(target + x * 4);
-        if (conversion.streamed)
-            for (int k = 0; k < 4; ++k)
-                _mm256_stream_si256(out + k, pixels[k]);
-        else
-            for (int k = 0; k < 4; ++k)
-                _mm256_storeu_si256(out + k, pixels[k]);
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(out + k, pixels[k]);
     }
     if (x == columns)
         return;
-    if (conversion.streamed) { // as in the 16-pixel rows
-        convert_pixels(source, x, columns, conversion, target);
-        return;
-    }
     const std::size_t last = columns - 32;
     convert_block_avx2(c, source + last * 4, pixels);
     auto* out = reinterpret_cast<__m256i*>(target + last * 4);
     for (int k = 0; k < 4; ++k)
         _mm256_storeu_si256(out + k, pixels[k]);
 }
-
-VECTOR_FUNCTION("sse2") void fence_sse2() { _mm_sfence(); }
 #endif
 
 } // namespace
@@ -246,14 +220,4 @@ RowConverter row_converter(VectorUnit unit)
 #endif
     (void)unit;
     return convert_row_scalar;
-}
-
-void finish_streamed_rows(VectorUnit unit)
-{
-#if GLYPHKILN_X86
-    // Streaming stores are weakly ordered.
-    if (unit != VectorUnit::scalar)
-        fence_sse2();
-#endif
-    (void)unit;
 }

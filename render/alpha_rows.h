@@ -22,9 +22,6 @@ struct RowConversion {
     std::size_t channel;  // the sampled byte of a pixel
     std::uint32_t colour; // 0x00RRGGBB, in every output pixel
     Reciprocal reciprocal;
-    // Non-temporal stores, for outputs larger than a core's cache; the
-    // target must then be 4-byte aligned.
-    bool streamed;
 };
 
 // Converts columns pixels of source (BGRx) into target (BGRA).
@@ -33,7 +30,3 @@ using RowConverter = void (*)(const std::uint8_t* source, std::size_t columns,
 
 // unit must be available on this CPU.
 RowConverter row_converter(VectorUnit unit);
-
-// Makes the streamed stores of earlier rows visible before the buffer is
-// handed on.
-void finish_streamed_rows(VectorUnit unit);

@@ -394,10 +394,9 @@ TEST(WriteOutputPixels, EveryRowWidthUpTo70MatchesExtractAlpha)
     }
 }
 
-// Outputs of half a megabyte and more take another path (streaming stores
-// from each row's first 16- or 32-byte boundary): every pixel still matches
-// extract_alpha, from every alignment of the buffer, rows of an odd width
-// included, and nothing is written outside it.
+// Outputs larger than a core's cache: every pixel still matches extract_alpha,
+// from every alignment of the buffer, rows of an odd width included, and
+// nothing is written outside it.
 TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
 {
     constexpr int width = 363;
