@@ -7,10 +7,11 @@ jobs=$(nproc)
 
 bash "$root/tools/setup.sh" "$build/lua5.1-src"
 
-# Unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Unit and platform tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the platform's pixel loops read in blocks).
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHKILN_SANITIZE=ON
-cmake --build "$build/sanitize" -j "$jobs" --target unit_tests
-(cd "$build/sanitize" && ctest -L unit --output-on-failure)
+cmake --build "$build/sanitize" -j "$jobs" --target unit_tests platform_tests
+(cd "$build/sanitize" && ctest -L 'unit|platform' --output-on-failure)
 
 # Fuzz targets (clang, libFuzzer, both sanitizers): a bounded run of each,
 # about a minute in all, in parallel.

@@ -39,18 +39,30 @@ const BlitCase blit_cases[] = {
     {"colour_on_black", 0x336699, 0xFF000000, 29},
     {"grey_on_colour", 0x808080, 0xFF204060, 13},
     {"narrow", 0x336699, 0xFF000000, 6},
+    {"three_wide", 0x000000, 0xFFFFFFFF, 3}, // a buffer smaller than a row of eight
 };
+
+// Where the glyph lies: with room after each row, flush with the bitmap's
+// right edge, or cut by the clip box.
+struct Placement {
+    const char* name;
+    int right_margin; // bitmap columns right of the glyph
+    int clipped;      // glyph columns cut off by the clip box
+};
+
+const Placement placements[] = {{"room after", 13, 0}, {"at right edge", 0, 0},
+                                {"clipped", 13, 3}};
 
 class Blit : public testing::TestWithParam<BlitCase> {};
 
 // The glyph holds each coverage 0..255 once, then 200, and its last row a
-// block without coverage. Some pixels under it are off the plain value.
+// block without coverage. Some pixels under it and beside it are off the
+// plain value.
 TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
 {
     const BlitCase& c = GetParam();
     const int glyph_width = c.glyph_width;
     const int glyph_rows = (256 + glyph_width - 1) / glyph_width + 1;
-    const int width = glyph_width + 13;
     const int height = glyph_rows + 2;
     std::vector<std::uint8_t> coverage(static_cast<std::size_t>(glyph_width) * glyph_rows, 200);
     for (int i = 0; i < 256; ++i)
@@ -59,27 +71,36 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
         coverage[(glyph_rows - 1) * glyph_width + x] = 0;
     const GlyphImage glyph{coverage.data(), glyph_width, glyph_width, glyph_rows, 0, 0, false, 0};
 
+    for (const Placement& placement : placements)
     for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles}) {
         if (!plain_stores_available(stores))
             continue;
-        SCOPED_TRACE(stores == PlainStores::loads ? "loads" : "shuffles");
+        SCOPED_TRACE(testing::Message() << (stores == PlainStores::loads ? "loads" : "shuffles")
+                                        << ", " << placement.name);
+        const int width = 5 + glyph_width + placement.right_margin;
+        const int clip_x1 = 5 + glyph_width - placement.clipped;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, c.fill);
         for (std::size_t i = 0; i < pixels.size(); i += 37)
             pixels[i] = 0x00123456u + static_cast<std::uint32_t>(i);
+        // Off the plain value just past the glyph (or the clip) in every third row.
+        for (int y = 0; y < height; y += 3)
+            for (int x = clip_x1; x < width && x < clip_x1 + 3; ++x)
+                pixels[y * width + x] = 0x00654321u + static_cast<std::uint32_t>(x);
         const std::vector<std::uint32_t> before = pixels;
         const BitmapRecord bitmap{new_header(ObjectKind::bitmap), width, height, true,
                                   reinterpret_cast<std::uint8_t*>(pixels.data())};
         TextInk& ink = ink_for(c.color);
         BlendMemo memo = ink.memo;
         const PlainBlend& plain = plain_for(ink, c.fill);
-        blit_glyph_using(stores, bitmap, {0, 0, width, height}, ink.blend, memo, plain, glyph,
+        blit_glyph_using(stores, bitmap, {0, 0, clip_x1, height}, ink.blend, memo, plain, glyph,
                          5, 1);
 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const int gx = x - 5;
                 const int gy = y - 1;
-                const bool under = gx >= 0 && gx < glyph_width && gy >= 0 && gy < glyph_rows;
+                const bool under = gx >= 0 && gx < glyph_width && gy >= 0 && gy < glyph_rows &&
+                                   x < clip_x1;
                 const std::uint32_t old = before[y * width + x];
                 const std::uint32_t want =
                     under ? expected_pixel(old, coverage[gy * glyph_width + gx], c.color) : old;
