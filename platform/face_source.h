@@ -29,6 +29,9 @@ struct FaceSource {
     // The gasp answer for the size asked last.
     int gasp_ppem;
     bool gasp_mono;
+    // Glyph indexes of ASCII characters once found (0: not asked yet, or
+    // not in the face), so that most text skips the cmap cache.
+    unsigned ascii_glyphs[128];
 };
 
 struct FaceChoice {

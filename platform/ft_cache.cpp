@@ -65,8 +65,10 @@ void release_cache()
     the_cache = nullptr;
     if (!cache)
         return;
-    if (cache->manager)
+    if (cache->manager) {
+        release_memo(cache->sbit_memo, cache->manager);
         FTC_Manager_Done(cache->manager);
+    }
     if (cache->library)
         FT_Done_Library(cache->library);
     for (FaceSource* source : cache->sources)
@@ -179,8 +181,15 @@ FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
 
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
 {
+    const bool ascii = code_point < 128;
+    if (ascii && source->ascii_glyphs[code_point])
+        return source->ascii_glyphs[code_point];
     FtCache* cache = ft_cache();
     if (!cache)
         return 0;
-    return FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+    // 0 is also what a failed lookup gives, so only found glyphs are kept.
+    const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+    if (ascii)
+        source->ascii_glyphs[code_point] = glyph;
+    return glyph;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/face_source.h"
+#include "platform/sbit_memo.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +19,7 @@ struct FtCache {
     FTC_CMapCache cmaps;
     FTC_SBitCache sbits;
     FTC_ImageCache images;
+    SbitMemo sbit_memo;
     std::vector<FaceSource*> sources;
 };
 

@@ -35,10 +35,15 @@ bool drawable_format(int pixel_mode)
     return pixel_mode == FT_PIXEL_MODE_GRAY || pixel_mode == FT_PIXEL_MODE_MONO;
 }
 
-// False when the small-bitmap cache cannot hold the glyph.
+// False when the small-bitmap cache cannot hold the glyph. The memo keeps
+// the node, so no hold is needed.
 bool sbit_image(FtCache& cache, const FaceChoice& face, FT_UInt glyph, int ppem,
-                GlyphMode mode, GlyphImage* image, GlyphHold* hold)
+                GlyphMode mode, GlyphImage* image)
 {
+    if (const GlyphImage* kept = find_memo_image(cache.sbit_memo, face.source, glyph, ppem, mode)) {
+        *image = *kept;
+        return true;
+    }
     FTC_ImageTypeRec type = image_type(face, ppem, mode);
     FTC_SBit sbit = nullptr;
     FTC_Node node = nullptr;
@@ -49,15 +54,13 @@ bool sbit_image(FtCache& cache, const FaceChoice& face, FT_UInt glyph, int ppem,
         FTC_Node_Unref(node, cache.manager);
         return false;
     }
-    hold->release();
-    hold->node = node;
-    hold->manager = cache.manager;
     const bool drawable = sbit->buffer && drawable_format(sbit->format);
     // xadvance is rounded; hinted advances are whole pixels, so it equals
     // the truncated advance that measuring uses.
     *image = GlyphImage{drawable ? sbit->buffer : nullptr, sbit->pitch, sbit->width,
                         sbit->height, sbit->left, sbit->top,
                         sbit->format == FT_PIXEL_MODE_MONO, sbit->xadvance};
+    keep_memo_image(cache.sbit_memo, cache.manager, face.source, glyph, ppem, mode, node, *image);
     return true;
 }
 
@@ -161,7 +164,7 @@ bool glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
     FtCache* cache = ft_cache();
     if (!cache)
         return false;
-    if (ppem <= SBIT_PPEM_MAX && sbit_image(*cache, face, glyph, ppem, mode, image, hold))
+    if (ppem <= SBIT_PPEM_MAX && sbit_image(*cache, face, glyph, ppem, mode, image))
         return true;
     return cached_image(*cache, face, glyph, ppem, mode, image, hold);
 }

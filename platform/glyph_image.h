@@ -60,7 +60,8 @@ struct GlyphArea {
 };
 
 // With area null, only the advance is sure to be filled in (uncached sizes
-// are then not rendered). scratch holds an uncached render.
+// are then not rendered). scratch holds an uncached render. The image stays
+// valid while hold lives and until the next call, not beyond.
 bool glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode,
                  const GlyphArea* area, GlyphImage* image, GlyphHold* hold,
                  std::vector<std::uint8_t>* scratch);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,49 @@ TEST(Caches, UncachedSizesKeepFacesAndMatches)
     EXPECT_EQ(again.face_opens, 0);
     EXPECT_EQ(again.fontconfig_queries, 0);
     EXPECT_GT(again.own_renders, 0);
+}
+
+std::vector<std::uint32_t> drawn_pixels(const FontSpec& font, const std::wstring& text)
+{
+    Canvas canvas(font, 240, 60);
+    EXPECT_TRUE(canvas.ok());
+    EXPECT_TRUE(canvas.draw(text, 0, 0));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            pixels.push_back(canvas.pixel(x, y));
+    return pixels;
+}
+
+// Glyphs drawn again skip the cache lookup, each kept in one place that other
+// glyphs of any face, size and mode take over: a text comes out the same
+// before and after hundreds of others, and at a size drawn in black and white
+// after its glyphs were measured in grey.
+TEST(Caches, GlyphsDrawnAgainAfterOthersComeOutTheSame)
+{
+    std::wstring many;
+    for (wchar_t c = 0x21; c < 0x17F; ++c)
+        many += c;
+    struct Case {
+        FontSpec font;
+        std::wstring text;
+    };
+    const Case cases[] = {{{L"DejaVu Sans", 32}, L"Hello, World"},
+                          {{L"Liberation Sans", -12}, L"Hamburgefonts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font.height);
+        const std::vector<std::uint32_t> first = drawn_pixels(c.font, c.text);
+        for (const FontSpec& other : {c.font, FontSpec{L"DejaVu Sans", 20},
+                                      FontSpec{L"Liberation Sans", 32}}) {
+            Canvas canvas(other, 2400, 60);
+            ASSERT_TRUE(canvas.ok());
+            canvas.measure(many);
+            canvas.measure(c.text);
+            EXPECT_TRUE(canvas.draw(many, 0, 0));
+            canvas.measure(c.text);
+        }
+        EXPECT_EQ(drawn_pixels(c.font, c.text), first);
+    }
 }
 
 } // namespace
