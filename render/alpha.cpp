@@ -3,12 +3,10 @@
 #include "render/alpha_rows.h"
 #include "render/pixel_fill.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
 
 // Pixels are assembled as 32-bit values and stored in memory order B, G, R, A.
 #if defined(__BYTE_ORDER__)

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
-#define GLYPHKILN_X86 1
+#if GLYPHKILN_X86
 #include <immintrin.h>
 #endif
 

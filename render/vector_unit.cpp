@@ -1,6 +1,6 @@
 #include "render/vector_unit.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if GLYPHKILN_X86
 #include <cpuid.h>
 #endif
 
@@ -8,7 +8,7 @@ namespace {
 
 VectorUnit detect_vector_unit()
 {
-#if defined(__i386__) || defined(__x86_64__)
+#if GLYPHKILN_X86
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & bit_SSE2))
         return VectorUnit::scalar;

@@ -3,6 +3,11 @@
 
 enum class VectorUnit { scalar, sse2, avx2 };
 
+// The vector units exist on x86 only; elsewhere every pass runs scalar.
+#if defined(__i386__) || defined(__x86_64__)
+#define GLYPHKILN_X86 1
+#endif
+
 // The widest unit this CPU and its operating system run; decided at the
 // first call.
 VectorUnit best_vector_unit();
