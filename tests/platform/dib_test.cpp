@@ -44,13 +44,8 @@ class DibSizes : public testing::TestWithParam<DibCase> {};
 TEST_P(DibSizes, CreatedOrRefused)
 {
     const DibCase& c = GetParam();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = c.width;
-    info.bmiHeader.biHeight = c.height;
-    info.bmiHeader.biPlanes = 1;
+    BITMAPINFO info = dib_header(c.width, c.height);
     info.bmiHeader.biBitCount = c.bit_count;
-    info.bmiHeader.biCompression = BI_RGB;
     const int before = platform_live_objects();
     void* bits = reinterpret_cast<void*>(1);
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -154,12 +149,7 @@ TEST(Dib, RefusesMissingHeaderOrSection)
 {
     void* bits = nullptr;
     EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = dib_header(2, 2);
     info.bmiHeader.biCompression = 3; // BI_BITFIELDS
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     info.bmiHeader.biCompression = BI_RGB;

@@ -1,21 +1,10 @@
 // Device contexts, selection and deletion, and the live-object count.
 #include "platform/platform.h"
+#include "tests/support/dib_header.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-BITMAPINFO bitmap_info(LONG width, LONG height)
-{
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
 
 HFONT any_font()
 {
@@ -24,7 +13,7 @@ HFONT any_font()
 
 HBITMAP any_bitmap()
 {
-    BITMAPINFO info = bitmap_info(4, 4);
+    BITMAPINFO info = dib_header(4, 4);
     void* bits = nullptr;
     return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
