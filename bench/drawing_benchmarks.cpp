@@ -1,6 +1,7 @@
 #include "bench/drawing_benchmarks.h"
 
 #include "bench/pixel_image.h"
+#include "bench/table_cells.h"
 
 #include <SDL_ttf.h>
 
@@ -27,20 +28,6 @@ DrawCall draw_call(const Workload& workload)
 void fail(const Workload& workload, const char* engine, const char* what)
 {
     throw std::runtime_error(std::string(engine) + " on " + workload.name + ": " + what);
-}
-
-std::string size_text(OutputSize size)
-{
-    return std::to_string(size.width) + "×" + std::to_string(size.height);
-}
-
-std::string micros(double value)
-{
-    if (value < 0)
-        return "–";
-    char text[32];
-    std::snprintf(text, sizeof text, value < 100 ? "%.2f" : "%.0f", value);
-    return text;
 }
 
 std::string ratio(double numerator, double denominator)
@@ -137,11 +124,14 @@ std::string drawing_table(const std::vector<Workload>& workloads,
     std::string table =
         "| workload | ppem | glyphkiln W×H | SDL2_ttf W×H | baseline W×H |\n"
         "|---|---|---|---|---|\n";
-    for (std::size_t i = 0; i < workloads.size(); ++i)
-        table += "| " + workloads[i].name + " | " + std::to_string(workloads[i].ppem) + " | " +
-                 size_text(engines.glyphkiln_sizes[i]) + " | " +
-                 size_text(engines.sdl_sizes[i]) + " | " +
-                 size_text(engines.baseline_sizes[i]) + " |\n";
+    for (std::size_t i = 0; i < workloads.size(); ++i) {
+        const OutputSize sizes[] = {engines.glyphkiln_sizes[i], engines.sdl_sizes[i],
+                                    engines.baseline_sizes[i]};
+        table += "| " + workloads[i].name + " | " + std::to_string(workloads[i].ppem);
+        for (const OutputSize& size : sizes)
+            table += " | " + size_text(size.width, size.height);
+        table += " |\n";
+    }
 
     // The ratios of the call from Lua, as scripts make it, then from C.
     table += "\n| workload | glyphkiln from C µs | glyphkiln from Lua µs | SDL2_ttf µs | "

@@ -4,6 +4,7 @@
 // usage: glyphkiln_dll_bench [--repetitions=N] [--min-time=SECONDS] [MODULE_PATTERN]
 // MODULE_PATTERN is package.cpath for the module, by default the program's
 // own folder.
+#include "bench/table_cells.h"
 #include "bench/windows/cp932_text.h"
 #include "bench/windows/dll_host.h"
 #include "bench/windows/repetitions.h"
@@ -131,23 +132,13 @@ std::vector<Timed> timed_calls(lua_State* L, const std::vector<Measured>& measur
     return timed;
 }
 
-std::string micros(double value)
-{
-    if (value < 0)
-        return "–";
-    char text[32];
-    std::snprintf(text, sizeof text, value < 100 ? "%.2f" : "%.0f", value);
-    return text;
-}
-
 std::string table(const std::vector<Measured>& measured, const std::vector<Timed>& timed)
 {
     std::string out = "| workload | glyphkiln.dll W×H | from C µs | from Lua µs |\n"
                       "|---|---|---|---|\n";
     for (std::size_t i = 0; i < measured.size(); ++i) {
         const Measured& m = measured[i];
-        out += "| " + m.text.name + " | " + std::to_string(m.output.width) + "×" +
-               std::to_string(m.output.height) + " | " +
+        out += "| " + m.text.name + " | " + size_text(m.output.width, m.output.height) + " | " +
                micros(median(timed[2 * i].micros_per_call)) + " | " +
                micros(median(timed[2 * i + 1].micros_per_call)) + " |\n";
     }

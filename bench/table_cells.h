@@ -1,0 +1,11 @@
+// Cells of the printed Markdown tables, alike in both benchmark programs.
+#pragma once
+
+#include <string>
+
+// Microseconds: two decimals below 100, none from 100 on; "–" for a
+// negative value, which stands for a missing measurement.
+std::string micros(double value);
+
+// A bitmap's size as W×H.
+std::string size_text(int width, int height);
