@@ -48,7 +48,8 @@ inline bool all_eight_hold(const std::uint32_t* pixels, std::uint32_t value)
     const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4));
-    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
+    const __m128i equal =
+        _mm_and_si128(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
     return _mm_movemask_epi8(equal) == 0xFFFF;
 #else
     std::uint32_t differ = 0;

@@ -385,7 +385,8 @@ TEST(WriteOutputPixels, EveryRowWidthUpTo70MatchesExtractAlpha)
             for (int x = 0; x < width; ++x) {
                 const std::size_t at = (static_cast<std::size_t>(height - 1 - r) * width + x) * 4;
                 const std::uint8_t* pixel = &output[(static_cast<std::size_t>(r) * width + x) * 4];
-                ASSERT_EQ(Bytes(pixel, pixel + 3), (Bytes{0x99, 0x66, 0x33})) << "row " << r << " x " << x;
+                ASSERT_EQ(Bytes(pixel, pixel + 3), (Bytes{0x99, 0x66, 0x33}))
+                    << "row " << r << " x " << x;
                 ASSERT_EQ(pixel[3], extract_alpha(bitmap[at + sampled.channel], sampled.text_value,
                                                   sampled.background_value))
                     << "row " << r << " x " << x;
