@@ -92,7 +92,7 @@ void prepare_plain(PlainBlend* plain, const TextBlend& blend, std::uint32_t valu
 
 TextInk& ink_for(COLORREF color)
 {
-    static TextInk ink{};
+    thread_local TextInk ink{};
     if (!ink.ready || ink.color != color) {
         prepare_blend(&ink.blend, color);
         prepare_memo(&ink.memo, ink.blend);

@@ -112,8 +112,8 @@ struct TextInk {
     PlainBlend plain; // for the last plain value asked for
 };
 
-// The ink of the last colour asked for is kept: a host draws in the same
-// colour call after call.
+// The ink of the last colour asked for is kept, one per thread: a host draws
+// in the same colour call after call.
 TextInk& ink_for(COLORREF color);
 
 // ink.plain, prepared again only for another value.

@@ -13,5 +13,5 @@ struct CacheStats {
     long own_renders;
 };
 
-// Zero-initialised; counts since the process started.
-extern CacheStats cache_stats;
+// Zero-initialised; counts the calling thread's work since it started.
+extern thread_local CacheStats cache_stats;

@@ -84,12 +84,13 @@ struct Converter {
 };
 
 // Opening a descriptor loads and searches iconv's module tables, which costs
-// more than converting a line of text: one is kept for the process (the layer
-// runs on one thread) and reset before each use. A failed open is tried
-// again next time.
+// more than converting a line of text: each thread keeps one (a descriptor
+// holds conversion state, so threads may not share it), resets it before each
+// use and closes it when the thread ends. A failed open is tried again next
+// time.
 iconv_t cp932_converter()
 {
-    static Converter converter;
+    thread_local Converter converter;
     if (converter.cd == no_converter())
         converter.cd = iconv_open("WCHAR_T", "CP932");
     if (converter.cd != no_converter())

@@ -23,14 +23,13 @@ constexpr DWORD HEADER_BYTES = 40;
 // each time. Larger blocks are given back at once.
 constexpr std::size_t SPARE_BYTES_MAX = std::size_t{64} * 1024 * 1024;
 
-// Constant-initialised; freed when the process ends.
-std::uint8_t* spare_memory = nullptr;
+// Each thread keeps its own block, freed when the thread ends.
+struct SpareMemory {
+    std::uint8_t* block = nullptr;
+    ~SpareMemory() { std::free(block); }
+};
 
-void release_spare()
-{
-    std::free(spare_memory);
-    spare_memory = nullptr;
-}
+thread_local SpareMemory spare;
 
 // Bitmaps of this size and more are walked row by row across many pages: in
 // huge pages (where the system has them) that takes far fewer TLB misses.
@@ -52,9 +51,10 @@ std::uint8_t* new_memory(std::size_t bytes)
 // The spare block when it is large enough, else a new one.
 std::uint8_t* take_memory(std::size_t bytes)
 {
-    if (spare_memory && malloc_usable_size(spare_memory) >= bytes) {
-        std::uint8_t* memory = spare_memory;
-        spare_memory = nullptr;
+    SpareMemory& own = spare;
+    if (own.block && malloc_usable_size(own.block) >= bytes) {
+        std::uint8_t* memory = own.block;
+        own.block = nullptr;
         return memory;
     }
     return new_memory(bytes);
@@ -68,14 +68,10 @@ void give_back(std::uint8_t* memory)
         std::free(memory);
         return;
     }
-    static bool exit_handler = false;
-    if (!exit_handler) {
-        exit_handler = true;
-        std::atexit(release_spare);
-    }
     // The newest block is the likelier size of the next bitmap.
-    std::free(spare_memory);
-    spare_memory = memory;
+    SpareMemory& own = spare;
+    std::free(own.block);
+    own.block = memory;
 }
 
 } // namespace

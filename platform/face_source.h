@@ -2,6 +2,7 @@
 // together with the styles that have to be synthesised on it.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // What the metrics need from a face's tables, read once when it is first opened.
@@ -20,18 +21,19 @@ struct FaceTables {
     bool scalable;
 };
 
-// Its address is the cache's face ID; records live until the process ends.
+// Its address is the face ID in every thread's caches. Owned by the font
+// catalog, shared by all threads: path and index never change, the tables are
+// written once under the catalog's lock before any choice of the face is
+// handed out, and the ASCII glyph indexes are atomics that threads may find
+// or fill at the same time (each finds the same value).
 struct FaceSource {
     std::string path;
     int index;
     bool tables_read;
     FaceTables tables;
-    // The gasp answer for the size asked last.
-    int gasp_ppem;
-    bool gasp_mono;
     // Glyph indexes of ASCII characters once found (0: not asked yet, or
     // not in the face), so that most text skips the cmap cache.
-    unsigned ascii_glyphs[128];
+    std::atomic<unsigned> ascii_glyphs[128];
 };
 
 struct FaceChoice {

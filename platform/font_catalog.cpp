@@ -4,6 +4,7 @@
 #include "platform/font_catalog.h"
 
 #include "platform/cache_stats.h"
+#include "platform/face_tables.h"
 #include "platform/ft_cache.h"
 
 #include <algorithm>
@@ -14,7 +15,10 @@ namespace {
 
 constexpr int SYNTHETIC_BOLD_BELOW = 600;
 
+// Constant-initialised, and guarded by catalog_mutex.
+std::mutex catalog_mutex;
 FontCatalog* the_catalog = nullptr;
+bool exit_handler = false;
 
 std::vector<std::string> strings_of(FcPattern* font, const char* object)
 {
@@ -31,16 +35,27 @@ double double_of(FcPattern* font, const char* object, double fallback)
     return FcPatternGetDouble(font, object, 0, &value) == FcResultMatch ? value : fallback;
 }
 
-bool read_entry(FcPattern* font, CatalogEntry* entry)
+// One record per file and face index, however many patterns list it.
+FaceSource* source_for(FontCatalog* catalog, const char* path, int index)
+{
+    for (const auto& source : catalog->sources)
+        if (source->index == index && source->path == path)
+            return source.get();
+    auto source = std::make_unique<FaceSource>();
+    source->path = path;
+    source->index = index;
+    catalog->sources.push_back(std::move(source));
+    return catalog->sources.back().get();
+}
+
+bool read_entry(FontCatalog* catalog, FcPattern* font, CatalogEntry* entry)
 {
     FcChar8* file = nullptr;
     int index = 0;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
         return false;
     FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    entry->source = face_source(reinterpret_cast<const char*>(file), index);
-    if (!entry->source)
-        return false;
+    entry->source = source_for(catalog, reinterpret_cast<const char*>(file), index);
     entry->families = strings_of(font, FC_FAMILY);
     entry->full_names = strings_of(font, FC_FULLNAME);
     entry->weight = static_cast<int>(
@@ -67,7 +82,7 @@ bool list_fonts(FontCatalog* catalog)
         return false;
     for (int i = 0; i < set->nfont; ++i) {
         CatalogEntry entry{};
-        if (read_entry(set->fonts[i], &entry))
+        if (read_entry(catalog, set->fonts[i], &entry))
             catalog->entries.push_back(std::move(entry));
     }
     FcFontSetDestroy(set);
@@ -82,6 +97,7 @@ bool list_fonts(FontCatalog* catalog)
 
 void release_catalog()
 {
+    std::lock_guard<std::mutex> guard(catalog_mutex);
     FontCatalog* catalog = the_catalog;
     the_catalog = nullptr;
     if (!catalog)
@@ -96,38 +112,61 @@ void release_catalog()
     delete catalog;
 }
 
+// Null when fontconfig cannot be set up; tried again at the next call.
 FontCatalog* create_catalog()
 {
     auto* catalog = new (std::nothrow) FontCatalog{};
     if (!catalog)
         return nullptr;
-    the_catalog = catalog;
     ++cache_stats.fontconfig_queries;
     catalog->config = FcInitLoadConfigAndFonts();
-    if (!catalog->config || !list_fonts(catalog)) {
-        release_catalog();
+    bool listed = false;
+    try {
+        listed = catalog->config && list_fonts(catalog);
+    } catch (const std::bad_alloc&) {
+        listed = false;
+    }
+    if (!listed) {
+        if (catalog->config)
+            FcConfigDestroy(catalog->config);
+        delete catalog;
         return nullptr;
     }
     return catalog;
 }
 
+// Reads a face's tables through the calling thread's caches; a face that
+// cannot be opened keeps none, as it draws nothing.
+void read_tables(FaceSource* source)
+{
+    if (source->tables_read)
+        return;
+    FT_Face face = lookup_face(source);
+    if (!face)
+        return;
+    source->tables = read_face_tables(face);
+    source->tables_read = true;
+}
+
 } // namespace
 
-FontCatalog* font_catalog()
+LockedCatalog lock_catalog()
 {
-    if (the_catalog)
-        return the_catalog;
-    static bool exit_handler = false;
-    if (!exit_handler) {
-        exit_handler = true;
-        std::atexit(release_catalog);
+    std::unique_lock<std::mutex> lock(catalog_mutex);
+    if (!the_catalog) {
+        if (!exit_handler) {
+            exit_handler = true;
+            std::atexit(release_catalog);
+        }
+        the_catalog = create_catalog();
     }
-    return create_catalog();
+    return {std::move(lock), the_catalog};
 }
 
 const FaceChoice* face_choice(FontCatalog& catalog, const CatalogEntry& entry, bool bold,
                               bool italic)
 {
+    read_tables(entry.source);
     const bool synthetic_bold = bold && entry.weight < SYNTHETIC_BOLD_BELOW;
     const bool synthetic_italic = italic && !entry.italic;
     for (const FaceChoice* choice : catalog.choices)

@@ -7,6 +7,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,8 +46,13 @@ constexpr int BOLD_WEIGHT = 700;
 constexpr int STYLE_COUNT = 4;
 constexpr int EMOJI_LIST = STYLE_COUNT;
 
+// One for the process, shared by every thread and reached only through
+// lock_catalog: its lock covers every fontconfig call made on the private
+// configuration and every record below, which only grow (within their
+// bounds) until the process ends or the module is unloaded.
 struct FontCatalog {
     FcConfig* config;
+    std::vector<std::unique_ptr<FaceSource>> sources;
     // Sorted by file and index, so that choices among equals are stable.
     std::vector<CatalogEntry> entries;
     std::vector<FaceChoice*> choices;
@@ -61,11 +68,18 @@ inline int style_index(bool bold, bool italic)
     return (bold ? 1 : 0) + (italic ? 2 : 0);
 }
 
-// Null when fontconfig cannot be set up.
-FontCatalog* font_catalog();
+// The catalog, locked for as long as the caller keeps the lock; catalog is
+// null when fontconfig cannot be set up.
+struct LockedCatalog {
+    std::unique_lock<std::mutex> lock;
+    FontCatalog* catalog;
+};
+
+LockedCatalog lock_catalog();
 
 // The entry's face for a font asking for bold and italic, with the styles it
-// lacks marked for synthesis. One record per distinct choice.
+// lacks marked for synthesis. One record per distinct choice; the face's
+// tables are read before its first choice is handed out.
 const FaceChoice* face_choice(FontCatalog& catalog, const CatalogEntry& entry, bool bold,
                               bool italic);
 

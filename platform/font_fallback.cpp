@@ -66,7 +66,8 @@ const FaceChoice* search(FontCatalog& catalog, int list_index, FT_UInt32 code_po
 
 const FaceChoice* fallback_face(FT_UInt32 code_point, bool bold, bool italic, bool emoji)
 {
-    FontCatalog* catalog = font_catalog();
+    const LockedCatalog locked = lock_catalog();
+    FontCatalog* catalog = locked.catalog;
     if (!catalog)
         return nullptr;
     const int style = style_index(bold, italic);

@@ -98,7 +98,8 @@ const FaceChoice* substitute_face(FontCatalog& catalog, bool bold, bool italic)
 
 const FaceChoice* match_face(const char* name, bool bold, bool italic)
 {
-    FontCatalog* catalog = font_catalog();
+    const LockedCatalog locked = lock_catalog();
+    FontCatalog* catalog = locked.catalog;
     if (!catalog)
         return nullptr;
     const int style = style_index(bold, italic);
@@ -119,7 +120,8 @@ const FaceChoice* match_face(const char* name, bool bold, bool italic)
 
 const FaceChoice* installed_face(std::size_t i, bool bold, bool italic)
 {
-    FontCatalog* catalog = font_catalog();
+    const LockedCatalog locked = lock_catalog();
+    FontCatalog* catalog = locked.catalog;
     if (!catalog || i >= catalog->entries.size())
         return nullptr;
     return face_choice(*catalog, catalog->entries[i], bold, italic);

@@ -1,17 +1,16 @@
-// The FreeType library behind the caches, its allocator, the face requester
-// and the registry of face IDs.
+// The FreeType library behind each thread's caches, its allocator and the
+// face requester.
 #include "platform/ft_cache.h"
 
 #include "platform/cache_stats.h"
-#include "platform/face_tables.h"
 
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include FT_MODULE_H
 
-CacheStats cache_stats;
+thread_local CacheStats cache_stats;
 
 namespace {
 
@@ -21,7 +20,8 @@ constexpr FT_UInt MAX_FACES = 16;
 constexpr FT_UInt MAX_SIZES = 32;
 constexpr FT_ULong MAX_BYTES = 32ul * 1024 * 1024;
 
-FtCache* the_cache = nullptr;
+// Constant-initialised; changes only when a thread's caches come or go.
+std::atomic<int> cache_threads{0};
 
 // Zeroed blocks: FTC_Manager_New (2.12.1) leaves cur_weight unset, and on
 // recycled memory the manager then flushes every node on each insertion.
@@ -52,17 +52,11 @@ FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* fa
     // FreeType picks a Unicode map (UCS-4 first) when there is one.
     if (!(*face)->charmap && (*face)->num_charmaps > 0)
         FT_Set_Charmap(*face, (*face)->charmaps[0]);
-    if (!source->tables_read) {
-        source->tables = read_face_tables(*face);
-        source->tables_read = true;
-    }
     return 0;
 }
 
-void release_cache()
+void release_cache(FtCache* cache)
 {
-    FtCache* cache = the_cache;
-    the_cache = nullptr;
     if (!cache)
         return;
     if (cache->manager) {
@@ -71,9 +65,8 @@ void release_cache()
     }
     if (cache->library)
         FT_Done_Library(cache->library);
-    for (FaceSource* source : cache->sources)
-        delete source;
     delete cache;
+    cache_threads.fetch_sub(1, std::memory_order_relaxed);
 }
 
 FtCache* create_cache()
@@ -81,6 +74,7 @@ FtCache* create_cache()
     auto* cache = new (std::nothrow) FtCache{};
     if (!cache)
         return nullptr;
+    cache_threads.fetch_add(1, std::memory_order_relaxed);
     cache->memory.alloc = zeroed_alloc;
     cache->memory.free = plain_free;
     cache->memory.realloc = plain_realloc;
@@ -94,44 +88,35 @@ FtCache* create_cache()
              !FTC_SBitCache_New(cache->manager, &cache->sbits) &&
              !FTC_ImageCache_New(cache->manager, &cache->images);
     }
-    the_cache = cache;
     if (!ok) {
-        release_cache();
+        release_cache(cache);
         return nullptr;
     }
     return cache;
 }
 
+// Released by the thread's exit (the main thread's before the process's exit
+// handlers run, so before the font catalog goes).
+struct ThreadCache {
+    FtCache* cache = nullptr;
+    ~ThreadCache() { release_cache(cache); }
+};
+
+thread_local ThreadCache thread_cache;
+
 } // namespace
 
 FtCache* ft_cache()
 {
-    if (the_cache)
-        return the_cache;
-    static bool exit_handler = false;
-    if (!exit_handler) {
-        exit_handler = true;
-        std::atexit(release_cache);
-    }
-    return create_cache();
+    ThreadCache& own = thread_cache;
+    if (!own.cache)
+        own.cache = create_cache();
+    return own.cache;
 }
 
-FaceSource* face_source(const char* path, int index)
+int ft_cache_threads()
 {
-    FtCache* cache = ft_cache();
-    if (!cache)
-        return nullptr;
-    for (FaceSource* source : cache->sources)
-        if (source->index == index && source->path == path)
-            return source;
-    auto* source = new (std::nothrow) FaceSource{};
-    if (!source)
-        return nullptr;
-    source->path = path;
-    source->index = index;
-    source->gasp_ppem = -1;
-    cache->sources.push_back(source);
-    return source;
+    return cache_threads.load(std::memory_order_relaxed);
 }
 
 FT_Face lookup_face(FaceSource* source)
@@ -182,14 +167,17 @@ FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
 {
     const bool ascii = code_point < 128;
-    if (ascii && source->ascii_glyphs[code_point])
-        return source->ascii_glyphs[code_point];
+    if (ascii) {
+        const FT_UInt known = source->ascii_glyphs[code_point].load(std::memory_order_relaxed);
+        if (known)
+            return known;
+    }
     FtCache* cache = ft_cache();
     if (!cache)
         return 0;
     // 0 is also what a failed lookup gives, so only found glyphs are kept.
     const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
     if (ascii)
-        source->ascii_glyphs[code_point] = glyph;
+        source->ascii_glyphs[code_point].store(glyph, std::memory_order_relaxed);
     return glyph;
 }

@@ -1,6 +1,7 @@
-// The process-wide FreeType library and cache subsystem: faces, sizes,
-// character maps and rendered glyphs, created on first use and freed when the
-// process ends (or the module is unloaded).
+// Each thread's FreeType library and cache subsystem: faces, sizes, character
+// maps and rendered glyphs. FreeType objects may not be shared between
+// threads without a lock, so every thread that draws gets its own, created at
+// its first use and freed when the thread ends.
 #pragma once
 
 #include "platform/face_source.h"
@@ -10,7 +11,6 @@
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 
-#include <vector>
 
 struct FtCache {
     FT_MemoryRec_ memory;
@@ -20,15 +20,18 @@ struct FtCache {
     FTC_SBitCache sbits;
     FTC_ImageCache images;
     SbitMemo sbit_memo;
-    std::vector<FaceSource*> sources;
+    // The gasp answer for the face and size asked last.
+    const FaceSource* gasp_source;
+    int gasp_ppem;
+    bool gasp_mono;
 };
 
-// Null when FreeType cannot be set up.
+// The calling thread's caches; null when FreeType cannot be set up.
 FtCache* ft_cache();
 
-// The one record for a file's face; null only when out of memory or without
-// a cache.
-FaceSource* face_source(const char* path, int index);
+// How many threads hold caches now, for tests that prove a thread that ended
+// released its own.
+int ft_cache_threads();
 
 // The opened face, its tables read; null when the file cannot be opened.
 // Valid until the next call into the cache.

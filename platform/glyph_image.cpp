@@ -174,11 +174,15 @@ GlyphMode glyph_mode(const FaceChoice& face, int ppem)
     FaceSource* source = face.source;
     if (face.synthetic_bold || !source->tables.scalable)
         return GlyphMode::grey;
-    if (source->gasp_ppem != ppem) {
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return GlyphMode::grey;
+    if (cache->gasp_source != source || cache->gasp_ppem != ppem) {
         FT_Face ft = lookup_face(source);
         const FT_Int gasp = ft ? FT_Get_Gasp(ft, static_cast<FT_UInt>(ppem)) : FT_GASP_NO_TABLE;
-        source->gasp_mono = gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY);
-        source->gasp_ppem = ppem;
+        cache->gasp_mono = gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY);
+        cache->gasp_source = source;
+        cache->gasp_ppem = ppem;
     }
-    return source->gasp_mono ? GlyphMode::mono : GlyphMode::grey;
+    return cache->gasp_mono ? GlyphMode::mono : GlyphMode::grey;
 }

@@ -1,7 +1,5 @@
 #include "platform/glyph_store.h"
 
-#include <cstdlib>
-#include <new>
 #include <unordered_map>
 
 namespace {
@@ -27,30 +25,16 @@ struct KeyEqual {
     }
 };
 
+// Each thread's own: the glyphs it rendered, freed when it ends.
 struct GlyphStore {
     std::unordered_map<StoredGlyphKey, StoredGlyph, KeyHash, KeyEqual> glyphs;
     std::size_t bytes;
 };
 
-GlyphStore* the_store = nullptr;
-
-void release_store()
-{
-    delete the_store;
-    the_store = nullptr;
-}
-
 GlyphStore* glyph_store()
 {
-    if (!the_store) {
-        static bool exit_handler = false;
-        if (!exit_handler) {
-            exit_handler = true;
-            std::atexit(release_store);
-        }
-        the_store = new (std::nothrow) GlyphStore{};
-    }
-    return the_store;
+    thread_local GlyphStore store{};
+    return &store;
 }
 
 } // namespace
@@ -58,8 +42,6 @@ GlyphStore* glyph_store()
 const StoredGlyph* find_stored_glyph(const StoredGlyphKey& key)
 {
     GlyphStore* store = glyph_store();
-    if (!store)
-        return nullptr;
     auto found = store->glyphs.find(key);
     return found == store->glyphs.end() ? nullptr : &found->second;
 }
@@ -67,8 +49,6 @@ const StoredGlyph* find_stored_glyph(const StoredGlyphKey& key)
 const StoredGlyph* store_glyph(const StoredGlyphKey& key, StoredGlyph&& glyph)
 {
     GlyphStore* store = glyph_store();
-    if (!store)
-        return nullptr;
     if (store->bytes + glyph.pixels.size() > STORE_BYTES_MAX) {
         store->glyphs.clear();
         store->bytes = 0;

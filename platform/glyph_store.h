@@ -1,5 +1,5 @@
-// Our own renders (synthetic styles, scaled strikes), kept for the process
-// like FreeType's cache keeps the plain ones.
+// Our own renders (synthetic styles, scaled strikes), kept for each thread
+// like its FreeType cache keeps the plain ones.
 #pragma once
 
 #include "platform/face_source.h"
@@ -29,5 +29,5 @@ struct StoredGlyphKey {
 // Null when not stored.
 const StoredGlyph* find_stored_glyph(const StoredGlyphKey& key);
 
-// Takes the glyph; null when out of memory.
+// Takes the glyph. Bounded per thread: the store starts over beyond 16 MiB.
 const StoredGlyph* store_glyph(const StoredGlyphKey& key, StoredGlyph&& glyph);

@@ -15,7 +15,8 @@ namespace {
 // Scripts draw the same text frame after frame: the extents of the last run
 // measured are kept, and the same units in a font of the same face, size and
 // style get them again without a glyph lookup. The key is the font's content,
-// not its handle, which a later font may reuse.
+// not its handle, which a later font may reuse. One per thread, at most
+// KEPT_UNITS_MAX units, freed when the thread ends.
 struct MeasuredRun {
     const FaceChoice* face = nullptr;
     int ppem = 0;
@@ -31,7 +32,7 @@ constexpr int KEPT_UNITS_MAX = 4096;
 
 MeasuredRun& last_run()
 {
-    static MeasuredRun run;
+    thread_local MeasuredRun run;
     return run;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/gdi_objects.h"
 
 #include "platform/font_create.h"
+#include "platform/ft_cache.h"
 
 #include <new>
 
@@ -10,24 +11,38 @@ namespace {
 constexpr COLORREF CLR_INVALID_VALUE = 0xFFFFFFFF;
 constexpr COLORREF DEFAULT_TEXT_COLOR = 0x00000000;
 
-// Constant-initialised. A fresh memory context holds these, as on Windows, so
-// that the first SelectObject of each kind displaces something.
-FontRecord stock_font = {new_header(ObjectKind::font, true), nullptr, 0, 0, 0,
-                         false, false, false, false, {0, 0}, {0, 0}};
-BitmapRecord stock_bitmap = {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr};
+// Each thread's objects. A handle is valid on the thread that made it and
+// refused elsewhere like a stale one: a drawing makes, uses and deletes its
+// objects on one thread, and the checks need no lock. Constant-initialised
+// and trivially destructible, so a thread's end has nothing to free here: an
+// object a caller never deletes stays, as on Windows, until the process ends.
+struct ObjectTable {
+    // A fresh memory context holds these, as on Windows, so that the first
+    // SelectObject of each kind displaces something.
+    FontRecord stock_font;
+    BitmapRecord stock_bitmap;
+    // The live records, newest first; a handful at a time.
+    ObjectHeader* live_list;
+    int live_objects;
+};
 
-// The live records, newest first; a handful at a time.
-ObjectHeader* live_list = nullptr;
-int live_objects = 0;
+thread_local ObjectTable objects = {
+    {new_header(ObjectKind::font, true), nullptr, 0, 0, 0, false, false, false, false, {0, 0},
+     {0, 0}},
+    {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr},
+    nullptr,
+    0,
+};
 
-// Null unless the handle is a live record or a stock object.
+// Null unless the handle is a live record or a stock object of this thread.
 ObjectHeader* live_header(const void* handle)
 {
     if (!handle)
         return nullptr;
-    if (handle == &stock_font || handle == &stock_bitmap)
+    ObjectTable& table = objects;
+    if (handle == &table.stock_font || handle == &table.stock_bitmap)
         return static_cast<ObjectHeader*>(const_cast<void*>(handle));
-    for (ObjectHeader* h = live_list; h; h = h->next)
+    for (ObjectHeader* h = table.live_list; h; h = h->next)
         if (h == handle)
             return h;
     return nullptr;
@@ -35,14 +50,15 @@ ObjectHeader* live_header(const void* handle)
 
 void unlink(ObjectHeader* header)
 {
+    ObjectTable& table = objects;
     if (header->previous)
         header->previous->next = header->next;
     else
-        live_list = header->next;
+        table.live_list = header->next;
     if (header->next)
         header->next->previous = header->previous;
     header->kind = ObjectKind::dead;
-    --live_objects;
+    --table.live_objects;
 }
 
 void free_object(ObjectHeader* header)
@@ -64,12 +80,14 @@ void deselect(ObjectHeader* header)
 
 HDC new_dc(ObjectKind kind)
 {
-    DcRecord* dc = new (std::nothrow)
-        DcRecord{new_header(kind), &stock_font, &stock_bitmap, DEFAULT_TEXT_COLOR, OPAQUE_MODE};
+    ObjectTable& table = objects;
+    DcRecord* dc = new (std::nothrow) DcRecord{new_header(kind), &table.stock_font,
+                                               &table.stock_bitmap, DEFAULT_TEXT_COLOR,
+                                               OPAQUE_MODE};
     if (!dc)
         return nullptr;
-    stock_font.header.selected++;
-    stock_bitmap.header.selected++;
+    table.stock_font.header.selected++;
+    table.stock_bitmap.header.selected++;
     register_object(&dc->header);
     return reinterpret_cast<HDC>(dc);
 }
@@ -90,12 +108,13 @@ void free_dc(DcRecord* dc)
 
 void register_object(ObjectHeader* header)
 {
+    ObjectTable& table = objects;
     header->previous = nullptr;
-    header->next = live_list;
-    if (live_list)
-        live_list->previous = header;
-    live_list = header;
-    ++live_objects;
+    header->next = table.live_list;
+    if (table.live_list)
+        table.live_list->previous = header;
+    table.live_list = header;
+    ++table.live_objects;
 }
 
 DcRecord* dc_record(HDC dc)
@@ -221,5 +240,10 @@ BOOL GdiFlush()
 
 int platform_live_objects()
 {
-    return live_objects;
+    return objects.live_objects;
+}
+
+int platform_thread_caches()
+{
+    return ft_cache_threads();
 }

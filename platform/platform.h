@@ -123,8 +123,11 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_b
                         LPWSTR target, int target_units);
 DWORD GetLastError();
 
-// Not a Win32 operation: how many devices contexts, fonts and bitmaps are
-// alive, so that tests can prove a call released everything it acquired.
+// Not Win32 operations, for tests: how many device contexts, fonts and
+// bitmaps the calling thread has alive, so that they can prove a call released
+// everything it acquired; and how many threads hold caches of their own, so
+// that they can prove a thread that ended released them.
 int platform_live_objects();
+int platform_thread_caches();
 
 #endif

@@ -1,0 +1,270 @@
+// A host that gives each thread its own Lua state and draws with glyphkiln on
+// all of them at once; every result must equal the one the same call gives
+// alone on the main thread.
+//
+//   threads_host [--cpath PATTERN] match THREADS CALLS
+//   threads_host [--cpath PATTERN] memory THREADS CALLS
+//   threads_host short-lived WAVES THREADS
+//   threads_host exit-parked THREADS
+//
+// Without --cpath the module linked into this program is preloaded, and the
+// platform layer's counts of live objects and per-thread caches are checked
+// too. Exits with 0 when every check held.
+#include "tests/threads/draw_calls.h"
+#include "tests/threads/lua_worker.h"
+
+#include "platform/platform.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define UNDER_SANITIZER 1
+#else
+#define UNDER_SANITIZER 0
+#endif
+
+namespace {
+
+// Enough distinct calls that threads rarely make the same one at once.
+constexpr std::size_t TABLE_CALLS = 240;
+constexpr int SHORT_LIVED_CALLS = 4;
+constexpr int PARKED_CALLS = 20;
+
+std::string module_cpath;
+std::vector<DrawCall> calls;
+std::vector<DrawResult> reference;
+std::atomic<int> failures{0};
+std::mutex report_mutex;
+
+bool linked() { return module_cpath.empty(); }
+
+void fail(const std::string& message)
+{
+    std::lock_guard<std::mutex> guard(report_mutex);
+    if (failures.fetch_add(1) < 20)
+        std::fprintf(stderr, "threads_host: %s\n", message.c_str());
+}
+
+void expect_same(int thread, std::size_t call, const DrawResult& got)
+{
+    if (!(got == reference[call]))
+        fail("thread " + std::to_string(thread) + ", call " + std::to_string(call) + ": " +
+             describe(got) + ", alone: " + describe(reference[call]));
+}
+
+void expect_no_live_objects(int thread)
+{
+    if (linked() && platform_live_objects() != 0)
+        fail("thread " + std::to_string(thread) + ": " +
+             std::to_string(platform_live_objects()) + " platform objects alive");
+}
+
+// The calls of thread t: its own walk through the table, overlapping the others'.
+std::size_t call_of(int thread, int k)
+{
+    return (static_cast<std::size_t>(thread) * 37 + static_cast<std::size_t>(k) * 7) % calls.size();
+}
+
+bool make_reference()
+{
+    calls = draw_calls(TABLE_CALLS);
+    LuaWorker worker(module_cpath);
+    if (!worker.error().empty()) {
+        fail("main thread: " + worker.error());
+        return false;
+    }
+    int drawn = 0, no_input = 0, no_bitmap = 0;
+    for (const DrawCall& c : calls) {
+        reference.push_back(worker.draw(c));
+        const DrawResult& r = reference.back();
+        drawn += r.bytes > 0;
+        no_input += r.width == -1;
+        no_bitmap += r.width == -3;
+        if (!r.error.empty())
+            fail("main thread: " + r.error);
+    }
+    // Without all three kinds the comparison proves less than it claims.
+    if (drawn < 150 || no_input == 0 || no_bitmap == 0) {
+        fail("reference calls: " + std::to_string(drawn) + " drawn, " +
+             std::to_string(no_input) + " without input, " + std::to_string(no_bitmap) +
+             " without a bitmap");
+        return false;
+    }
+    expect_no_live_objects(0);
+    return true;
+}
+
+void draw_calls_on(int thread, int count)
+{
+    LuaWorker worker(module_cpath);
+    if (!worker.error().empty()) {
+        fail("thread " + std::to_string(thread) + ": " + worker.error());
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const std::size_t i = call_of(thread, k);
+        expect_same(thread, i, worker.draw(calls[i]));
+    }
+    expect_no_live_objects(thread);
+}
+
+// Thread 0 runs out of Lua memory at every drawing that makes a buffer while
+// the others draw; the call after each failure must still be right.
+void draw_with_memory_errors(int count)
+{
+    LuaWorker worker(module_cpath);
+    if (!worker.error().empty()) {
+        fail("thread 0: " + worker.error());
+        return;
+    }
+    int errors = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t i = call_of(0, k);
+        if (reference[i].bytes > 0) {
+            const DrawResult starved = worker.draw(calls[i], 64);
+            if (starved.error != "not enough memory")
+                fail("thread 0, call " + std::to_string(i) + " without memory: " +
+                     describe(starved));
+            errors += !starved.error.empty();
+            expect_no_live_objects(0);
+        }
+        expect_same(0, i, worker.draw(calls[i]));
+    }
+    if (errors == 0)
+        fail("thread 0 never ran out of memory");
+}
+
+void run_threads(int count, int calls_each, bool memory_errors)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+        if (t == 0 && memory_errors)
+            threads.emplace_back(draw_with_memory_errors, calls_each);
+        else
+            threads.emplace_back(draw_calls_on, t, calls_each);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Threads that come and go, each with a state of its own: when they have
+// ended, none holds caches, and the heap is what it was after the first wave.
+void run_short_lived(int waves, int count)
+{
+    const int before = platform_thread_caches();
+    std::size_t after_first = 0;
+    for (int wave = 0; wave < waves; ++wave) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < count; ++t)
+            threads.emplace_back(draw_calls_on, wave * count + t, SHORT_LIVED_CALLS);
+        for (std::thread& thread : threads)
+            thread.join();
+        if (linked() && platform_thread_caches() != before)
+            fail("wave " + std::to_string(wave) + ": " +
+                 std::to_string(platform_thread_caches() - before) +
+                 " ended threads still hold caches");
+        if (wave == 0)
+            after_first = heap_in_use();
+    }
+    // Each thread's caches take far more than this: a leak of one per thread
+    // would pass it many times over.
+    constexpr std::size_t GROWTH_MAX = 1 << 20;
+    const std::size_t after_last = heap_in_use();
+    if (!UNDER_SANITIZER && after_last > after_first + GROWTH_MAX)
+        fail("heap grew by " + std::to_string(after_last - after_first) + " bytes over " +
+             std::to_string(waves - 1) + " waves");
+}
+
+// Threads that hold caches (and their states) when the process exits: the
+// exit must be clean all the same.
+[[noreturn]] void exit_with_parked_threads(int count)
+{
+    std::mutex mutex;
+    std::condition_variable ready_changed;
+    int ready = 0;
+    for (int t = 0; t < count; ++t) {
+        std::thread([&, t] {
+            auto* worker = new LuaWorker(module_cpath);
+            for (int k = 0; k < PARKED_CALLS; ++k) {
+                const std::size_t i = call_of(t, k);
+                expect_same(t, i, worker->draw(calls[i]));
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            ++ready;
+            ready_changed.notify_all();
+            // Parked until the process ends, state and caches held.
+            for (;;)
+                ready_changed.wait(lock);
+        }).detach();
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready_changed.wait(lock, [&] { return ready == count; });
+    }
+    std::exit(failures.load() == 0 ? 0 : 1);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: threads_host [--cpath PATTERN] match|memory THREADS CALLS\n"
+                         "       threads_host short-lived WAVES THREADS\n"
+                         "       threads_host exit-parked THREADS\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int a = 1;
+    if (a + 1 < argc && std::strcmp(argv[a], "--cpath") == 0) {
+        module_cpath = argv[a + 1];
+        a += 2;
+    }
+    if (a + 1 >= argc)
+        return usage();
+    const std::string mode = argv[a];
+    const int first = std::atoi(argv[a + 1]);
+    const int second = a + 2 < argc ? std::atoi(argv[a + 2]) : 0;
+    if (first <= 0)
+        return usage();
+    // Escapes write trace lines to stdout: many threads make many of them.
+    if (!std::freopen("/dev/null", "w", stdout))
+        return 2;
+    if (!make_reference())
+        return 1;
+
+    if (mode == "match" && second > 0)
+        run_threads(first, second, false);
+    else if (mode == "memory" && second > 0)
+        run_threads(first, second, true);
+    else if (mode == "short-lived" && second > 0)
+        run_short_lived(first, second);
+    else if (mode == "exit-parked")
+        exit_with_parked_threads(first);
+    else
+        return usage();
+
+    if (failures.load() != 0) {
+        std::fprintf(stderr, "threads_host: %d failed checks\n", failures.load());
+        return 1;
+    }
+    std::fprintf(stderr, "threads_host %s: ok\n", mode.c_str());
+    return 0;
+}
