@@ -7,11 +7,17 @@ jobs=$(nproc)
 
 bash "$root/tools/setup.sh" "$build/lua5.1-src"
 
-# Unit and platform tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (the platform's pixel loops read in blocks).
+# Unit, platform and threaded tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the platform's pixel loops read in blocks; a
+# thread that ends must leave nothing behind).
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHKILN_SANITIZE=ON
-cmake --build "$build/sanitize" -j "$jobs" --target unit_tests platform_tests
-(cd "$build/sanitize" && ctest -L 'unit|platform' --output-on-failure)
+cmake --build "$build/sanitize" -j "$jobs" --target unit_tests platform_tests threads_host glyphkiln
+(cd "$build/sanitize" && ctest -j "$jobs" -L 'unit|platform|threads' --output-on-failure)
+
+# The threaded tests under ThreadSanitizer.
+cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHKILN_TSAN=ON
+cmake --build "$build/tsan" -j "$jobs" --target threads_host glyphkiln
+(cd "$build/tsan" && ctest -j "$jobs" -L threads --output-on-failure)
 
 # Fuzz targets (clang, libFuzzer, both sanitizers): a bounded run of each,
 # about a minute in all, in parallel.
