@@ -62,17 +62,23 @@ const FaceChoice* search(FontCatalog& catalog, int list_index, FT_UInt32 code_po
     return nullptr;
 }
 
-} // namespace
+// Each thread's last answers, one place per key, in front of the shared
+// record: text in a face that lacks its characters asks for every one of
+// them, and this way takes no lock for a character seen before.
+struct ThreadFallbacks {
+    static constexpr unsigned SIZE = 1024;
+    // key + 1, 0 for an empty place.
+    std::uint64_t keys[SIZE];
+    const FaceChoice* choices[SIZE];
+};
 
-const FaceChoice* fallback_face(FT_UInt32 code_point, bool bold, bool italic, bool emoji)
+const FaceChoice* shared_fallback(std::uint64_t key, FT_UInt32 code_point, int style, bool bold,
+                                  bool italic, bool emoji)
 {
     const LockedCatalog locked = lock_catalog();
     FontCatalog* catalog = locked.catalog;
     if (!catalog)
         return nullptr;
-    const int style = style_index(bold, italic);
-    const std::uint64_t key = (std::uint64_t{code_point} << 3) |
-                              static_cast<std::uint64_t>(style << 1) | (emoji ? 1u : 0u);
     auto found = catalog->fallbacks.find(key);
     if (found != catalog->fallbacks.end())
         return found->second;
@@ -85,5 +91,23 @@ const FaceChoice* fallback_face(FT_UInt32 code_point, bool bold, bool italic, bo
     if (catalog->fallbacks.size() >= FALLBACKS_MAX)
         catalog->fallbacks.clear();
     catalog->fallbacks.emplace(key, choice);
+    return choice;
+}
+
+} // namespace
+
+const FaceChoice* fallback_face(FT_UInt32 code_point, bool bold, bool italic, bool emoji)
+{
+    // Constant-initialised, nothing to free when the thread ends.
+    thread_local ThreadFallbacks own{};
+    const int style = style_index(bold, italic);
+    const std::uint64_t key = (std::uint64_t{code_point} << 3) |
+                              static_cast<std::uint64_t>(style << 1) | (emoji ? 1u : 0u);
+    const unsigned place = static_cast<unsigned>(key * 0x9E3779B97F4A7C15ull >> 54);
+    if (own.keys[place] == key + 1)
+        return own.choices[place];
+    const FaceChoice* choice = shared_fallback(key, code_point, style, bold, italic, emoji);
+    own.keys[place] = key + 1;
+    own.choices[place] = choice;
     return choice;
 }

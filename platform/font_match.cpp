@@ -10,7 +10,8 @@
 
 namespace {
 
-// Enough for the names of one process; the oldest goes first.
+// Enough for the names of one process (and of each thread); the oldest goes
+// first.
 constexpr std::size_t NAME_MATCHES_MAX = 64;
 
 bool same_name(const std::string& a, const char* b)
@@ -94,27 +95,50 @@ const FaceChoice* substitute_face(FontCatalog& catalog, bool bold, bool italic)
     return choice;
 }
 
+const NameMatch* find_match(const std::vector<NameMatch>& matches, const char* name, int style)
+{
+    for (const NameMatch& match : matches)
+        if (match.style == style && match.name == name)
+            return &match;
+    return nullptr;
+}
+
+void remember(std::vector<NameMatch>& matches, const char* name, int style,
+              const FaceChoice* choice)
+{
+    if (matches.size() >= NAME_MATCHES_MAX)
+        matches.erase(matches.begin());
+    matches.push_back({name, style, choice});
+}
+
 } // namespace
 
 const FaceChoice* match_face(const char* name, bool bold, bool italic)
 {
+    // Each thread's own copy of the answers it used, in front of the shared
+    // record, so that a drawing with a name seen before takes no lock. Freed
+    // when the thread ends.
+    thread_local std::vector<NameMatch> thread_matches;
+    const int style = style_index(bold, italic);
+    if (const NameMatch* known = find_match(thread_matches, name, style))
+        return known->choice;
+
     const LockedCatalog locked = lock_catalog();
     FontCatalog* catalog = locked.catalog;
     if (!catalog)
         return nullptr;
-    const int style = style_index(bold, italic);
-    for (const NameMatch& match : catalog->name_matches)
-        if (match.style == style && match.name == name)
-            return match.choice;
-
-    const CatalogEntry* entry = family_member(*catalog, name, bold, italic);
-    if (!entry)
-        entry = full_name_entry(*catalog, name);
-    const FaceChoice* choice = entry ? face_choice(*catalog, *entry, bold, italic)
-                                     : substitute_face(*catalog, bold, italic);
-    if (catalog->name_matches.size() >= NAME_MATCHES_MAX)
-        catalog->name_matches.erase(catalog->name_matches.begin());
-    catalog->name_matches.push_back({name, style, choice});
+    const FaceChoice* choice = nullptr;
+    if (const NameMatch* known = find_match(catalog->name_matches, name, style)) {
+        choice = known->choice;
+    } else {
+        const CatalogEntry* entry = family_member(*catalog, name, bold, italic);
+        if (!entry)
+            entry = full_name_entry(*catalog, name);
+        choice = entry ? face_choice(*catalog, *entry, bold, italic)
+                       : substitute_face(*catalog, bold, italic);
+        remember(catalog->name_matches, name, style, choice);
+    }
+    remember(thread_matches, name, style, choice);
     return choice;
 }
 
