@@ -3,6 +3,7 @@
 #include "bench/drawing_benchmarks.h"
 #include "bench/median_table.h"
 #include "bench/micro_benchmarks.h"
+#include "bench/thread_scaling.h"
 #include "bench/workloads.h"
 
 #include <SDL_ttf.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +47,7 @@ int main(int argc, char** argv)
         return 1;
     }
     register_drawing_benchmarks(workloads, engines);
+    register_thread_scaling_benchmarks(workloads);
     register_micro_benchmarks();
 
     MedianReporter reporter;
@@ -53,6 +56,13 @@ int main(int argc, char** argv)
     std::printf("\nMedian microseconds per call (real time), one run:\n\n%s\n%s",
                 drawing_table(workloads, engines, reporter.medians()).c_str(),
                 micro_table(reporter.medians()).c_str());
+    std::printf("\nThreads drawing at once, each with its own Lua state: throughput over N "
+                "times one thread's (%u CPUs):\n\n%s",
+                std::thread::hardware_concurrency(),
+                thread_scaling_table(workloads, reporter.medians()).c_str());
+    std::printf("\nHeap one more drawing thread keeps (state and caches, every workload "
+                "drawn once): %.1f MiB\n",
+                static_cast<double>(heap_per_drawing_thread(workloads)) / (1024 * 1024));
     benchmark::Shutdown();
     engines.sdl_fonts.clear();
     TTF_Quit();
