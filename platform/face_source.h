@@ -22,17 +22,18 @@ struct FaceTables {
 };
 
 // Its address is the face ID in every thread's caches. Owned by the font
-// catalog, shared by all threads: path and index never change, the tables are
-// written once under the catalog's lock before any choice of the face is
-// handed out, and the ASCII glyph indexes are atomics that threads may find
-// or fill at the same time (each finds the same value).
+// catalog, shared by all threads: path and index never change; the tables
+// are written once, when a thread first opens the face, and published by
+// tables_read, so a thread that has opened the face itself sees them.
 struct FaceSource {
     std::string path;
     int index;
-    bool tables_read;
+    std::atomic<bool> tables_read;
     FaceTables tables;
-    // Glyph indexes of ASCII characters once found (0: not asked yet, or
-    // not in the face), so that most text skips the cmap cache.
+    // Glyph indexes of ASCII characters once found (0: not asked yet, or not
+    // in the face), so that most text skips the cmap cache. Threads may fill
+    // them at the same time (each finds the same value); a thread that takes
+    // one found by another sees the tables that thread saw.
     std::atomic<unsigned> ascii_glyphs[128];
 };
 

@@ -4,6 +4,8 @@
 
 #include FT_TRUETYPE_TABLES_H
 
+#include <mutex>
+
 namespace {
 
 constexpr int DEFAULT_UNITS_PER_EM = 1000;
@@ -62,4 +64,17 @@ FaceTables read_face_tables(FT_Face face)
         t.underline_thickness = t.units_per_em / 20;
     }
     return t;
+}
+
+void publish_face_tables(FaceSource& source, FT_Face face)
+{
+    if (source.tables_read.load(std::memory_order_acquire))
+        return;
+    // Constant-initialised; two threads opening a face at once read it once.
+    static std::mutex writing;
+    std::lock_guard<std::mutex> guard(writing);
+    if (source.tables_read.load(std::memory_order_relaxed))
+        return;
+    source.tables = read_face_tables(face);
+    source.tables_read.store(true, std::memory_order_release);
 }

@@ -7,3 +7,6 @@
 #include FT_FREETYPE_H
 
 FaceTables read_face_tables(FT_Face face);
+
+// Reads the tables into the source the first time any thread opens its face.
+void publish_face_tables(FaceSource& source, FT_Face face);

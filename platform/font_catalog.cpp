@@ -4,8 +4,6 @@
 #include "platform/font_catalog.h"
 
 #include "platform/cache_stats.h"
-#include "platform/face_tables.h"
-#include "platform/ft_cache.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,19 +133,6 @@ FontCatalog* create_catalog()
     return catalog;
 }
 
-// Reads a face's tables through the calling thread's caches; a face that
-// cannot be opened keeps none, as it draws nothing.
-void read_tables(FaceSource* source)
-{
-    if (source->tables_read)
-        return;
-    FT_Face face = lookup_face(source);
-    if (!face)
-        return;
-    source->tables = read_face_tables(face);
-    source->tables_read = true;
-}
-
 } // namespace
 
 LockedCatalog lock_catalog()
@@ -166,7 +151,6 @@ LockedCatalog lock_catalog()
 const FaceChoice* face_choice(FontCatalog& catalog, const CatalogEntry& entry, bool bold,
                               bool italic)
 {
-    read_tables(entry.source);
     const bool synthetic_bold = bold && entry.weight < SYNTHETIC_BOLD_BELOW;
     const bool synthetic_italic = italic && !entry.italic;
     for (const FaceChoice* choice : catalog.choices)

@@ -78,8 +78,7 @@ struct LockedCatalog {
 LockedCatalog lock_catalog();
 
 // The entry's face for a font asking for bold and italic, with the styles it
-// lacks marked for synthesis. One record per distinct choice; the face's
-// tables are read before its first choice is handed out.
+// lacks marked for synthesis. One record per distinct choice.
 const FaceChoice* face_choice(FontCatalog& catalog, const CatalogEntry& entry, bool bold,
                               bool italic);
 

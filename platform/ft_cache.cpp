@@ -3,6 +3,7 @@
 #include "platform/ft_cache.h"
 
 #include "platform/cache_stats.h"
+#include "platform/face_tables.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -52,6 +53,7 @@ FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* fa
     // FreeType picks a Unicode map (UCS-4 first) when there is one.
     if (!(*face)->charmap && (*face)->num_charmaps > 0)
         FT_Set_Charmap(*face, (*face)->charmaps[0]);
+    publish_face_tables(*source, *face);
     return 0;
 }
 
@@ -168,7 +170,7 @@ FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
 {
     const bool ascii = code_point < 128;
     if (ascii) {
-        const FT_UInt known = source->ascii_glyphs[code_point].load(std::memory_order_relaxed);
+        const FT_UInt known = source->ascii_glyphs[code_point].load(std::memory_order_acquire);
         if (known)
             return known;
     }
@@ -178,6 +180,6 @@ FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
     // 0 is also what a failed lookup gives, so only found glyphs are kept.
     const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
     if (ascii)
-        source->ascii_glyphs[code_point].store(glyph, std::memory_order_relaxed);
+        source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
     return glyph;
 }
