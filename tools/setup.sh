@@ -8,7 +8,7 @@ lua_source=${1:-}
 
 packages=(
     cmake ninja-build g++ pkg-config
-    liblua5.1-0-dev lua5.1 luajit
+    liblua5.1-0-dev lua5.1 luajit libluajit-5.1-dev
     libgtest-dev googletest
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation

@@ -1,6 +1,6 @@
 #include "tests/threads/lua_worker.h"
 
-#include "module/glyphkiln.h"
+#include "tests/threads/linked_module.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -47,7 +47,7 @@ int load_module(lua_State* L)
         lua_setfield(L, -2, "cpath");
     } else {
         lua_getfield(L, -1, "preload");
-        lua_pushcfunction(L, luaopen_glyphkiln);
+        lua_pushcfunction(L, linked_module_entry());
         lua_setfield(L, -2, "glyphkiln");
         lua_pop(L, 1);
     }
@@ -81,7 +81,16 @@ std::string describe(const DrawResult& r)
 
 LuaWorker::LuaWorker(const std::string& cpath)
 {
+    if (cpath.empty() && !linked_module_entry()) {
+        error_ = "no module linked in: give its file's pattern";
+        return;
+    }
     L_ = lua_newstate(counting_alloc, &allocator_);
+    // LuaJIT on x86-64 takes no allocator of its own.
+    if (!L_) {
+        L_ = luaL_newstate();
+        allocator_.fixed = true;
+    }
     if (!L_) {
         error_ = "no Lua state";
         return;
@@ -119,7 +128,7 @@ DrawResult LuaWorker::draw(const DrawCall& c, std::size_t headroom)
     lua_pushinteger(L_, c.weight);
     lua_pushinteger(L_, c.italic);
     lua_pushinteger(L_, c.strikeout);
-    if (headroom) {
+    if (headroom && !allocator_.fixed) {
         // No garbage left whose collection during the call could make room.
         lua_gc(L_, LUA_GCCOLLECT, 0);
         allocator_.limit = allocator_.in_use + headroom;

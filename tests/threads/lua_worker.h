@@ -29,10 +29,12 @@ struct DrawResult {
 
 std::string describe(const DrawResult& result);
 
-// Allocations beyond limit bytes in use fail (0: no limit).
+// Allocations beyond limit bytes in use fail (0: no limit). Fixed: the Lua
+// in use would not take it, and no limit applies.
 struct CountingAllocator {
     std::size_t in_use = 0;
     std::size_t limit = 0;
+    bool fixed = false;
 };
 
 class LuaWorker {

@@ -9,11 +9,11 @@
 //
 // Without --cpath the module linked into this program is preloaded, and the
 // platform layer's counts of live objects and per-thread caches are checked
-// too. Exits with 0 when every check held.
+// too; threads_host_luajit has no module linked in and runs LuaJIT's states.
+// Exits with 0 when every check held.
 #include "tests/threads/draw_calls.h"
+#include "tests/threads/linked_module.h"
 #include "tests/threads/lua_worker.h"
-
-#include "platform/platform.h"
 
 #include <malloc.h>
 
@@ -46,7 +46,7 @@ std::vector<DrawResult> reference;
 std::atomic<int> failures{0};
 std::mutex report_mutex;
 
-bool linked() { return module_cpath.empty(); }
+bool linked() { return module_cpath.empty() && linked_module_entry(); }
 
 void fail(const std::string& message)
 {
@@ -64,9 +64,9 @@ void expect_same(int thread, std::size_t call, const DrawResult& got)
 
 void expect_no_live_objects(int thread)
 {
-    if (linked() && platform_live_objects() != 0)
+    if (linked() && linked_live_objects() != 0)
         fail("thread " + std::to_string(thread) + ": " +
-             std::to_string(platform_live_objects()) + " platform objects alive");
+             std::to_string(linked_live_objects()) + " platform objects alive");
 }
 
 // The calls of thread t: its own walk through the table, overlapping the others'.
@@ -127,6 +127,10 @@ void draw_with_memory_errors(int count)
         fail("thread 0: " + worker.error());
         return;
     }
+    if (worker.allocator().fixed) {
+        fail("this Lua takes no allocator: no memory errors to make");
+        return;
+    }
     int errors = 0;
     for (int k = 0; k < count; ++k) {
         const std::size_t i = call_of(0, k);
@@ -167,7 +171,7 @@ std::size_t heap_in_use()
 // ended, none holds caches, and the heap is what it was after the first wave.
 void run_short_lived(int waves, int count)
 {
-    const int before = platform_thread_caches();
+    const int before = linked_thread_caches();
     std::size_t after_first = 0;
     for (int wave = 0; wave < waves; ++wave) {
         std::vector<std::thread> threads;
@@ -175,9 +179,9 @@ void run_short_lived(int waves, int count)
             threads.emplace_back(draw_calls_on, wave * count + t, SHORT_LIVED_CALLS);
         for (std::thread& thread : threads)
             thread.join();
-        if (linked() && platform_thread_caches() != before)
+        if (linked() && linked_thread_caches() != before)
             fail("wave " + std::to_string(wave) + ": " +
-                 std::to_string(platform_thread_caches() - before) +
+                 std::to_string(linked_thread_caches() - before) +
                  " ended threads still hold caches");
         if (wave == 0)
             after_first = heap_in_use();
