@@ -97,23 +97,30 @@ FtCache* create_cache()
     return cache;
 }
 
-// Released by the thread's exit (the main thread's before the process's exit
-// handlers run, so before the font catalog goes).
-struct ThreadCache {
-    FtCache* cache = nullptr;
-    ~ThreadCache() { release_cache(cache); }
-};
+// Constant-initialised and trivially destructible, so that reaching it takes
+// no initialisation check.
+thread_local FtCache* thread_cache = nullptr;
 
-thread_local ThreadCache thread_cache;
+// Releases the thread's caches when it ends (the main thread's before the
+// process's exit handlers run, so before the font catalog goes).
+struct CacheRelease {
+    ~CacheRelease()
+    {
+        release_cache(thread_cache);
+        thread_cache = nullptr;
+    }
+};
 
 } // namespace
 
 FtCache* ft_cache()
 {
-    ThreadCache& own = thread_cache;
-    if (!own.cache)
-        own.cache = create_cache();
-    return own.cache;
+    if (FtCache* cache = thread_cache)
+        return cache;
+    thread_local CacheRelease release;
+    (void)release;
+    thread_cache = create_cache();
+    return thread_cache;
 }
 
 int ft_cache_threads()

@@ -20,10 +20,6 @@ struct FtCache {
     FTC_SBitCache sbits;
     FTC_ImageCache images;
     SbitMemo sbit_memo;
-    // The gasp answer for the face and size asked last.
-    const FaceSource* gasp_source;
-    int gasp_ppem;
-    bool gasp_mono;
 };
 
 // The calling thread's caches; null when FreeType cannot be set up.

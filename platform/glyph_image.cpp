@@ -174,15 +174,14 @@ GlyphMode glyph_mode(const FaceChoice& face, int ppem)
     FaceSource* source = face.source;
     if (face.synthetic_bold || !source->tables.scalable)
         return GlyphMode::grey;
-    FtCache* cache = ft_cache();
-    if (!cache)
-        return GlyphMode::grey;
-    if (cache->gasp_source != source || cache->gasp_ppem != ppem) {
+    // ppem is at most 65535 here, so 2 * ppem + 1 fits.
+    const int memo = source->gasp_memo.load(std::memory_order_relaxed);
+    bool mono = memo & 1;
+    if (memo >> 1 != ppem) {
         FT_Face ft = lookup_face(source);
         const FT_Int gasp = ft ? FT_Get_Gasp(ft, static_cast<FT_UInt>(ppem)) : FT_GASP_NO_TABLE;
-        cache->gasp_mono = gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY);
-        cache->gasp_source = source;
-        cache->gasp_ppem = ppem;
+        mono = gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY);
+        source->gasp_memo.store(2 * ppem + (mono ? 1 : 0), std::memory_order_relaxed);
     }
-    return cache->gasp_mono ? GlyphMode::mono : GlyphMode::grey;
+    return mono ? GlyphMode::mono : GlyphMode::grey;
 }

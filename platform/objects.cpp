@@ -34,12 +34,13 @@ thread_local ObjectTable objects = {
     0,
 };
 
+// Each operation reaches the table once and hands it on.
+
 // Null unless the handle is a live record or a stock object of this thread.
-ObjectHeader* live_header(const void* handle)
+ObjectHeader* live_header(ObjectTable& table, const void* handle)
 {
     if (!handle)
         return nullptr;
-    ObjectTable& table = objects;
     if (handle == &table.stock_font || handle == &table.stock_bitmap)
         return static_cast<ObjectHeader*>(const_cast<void*>(handle));
     for (ObjectHeader* h = table.live_list; h; h = h->next)
@@ -48,9 +49,18 @@ ObjectHeader* live_header(const void* handle)
     return nullptr;
 }
 
-void unlink(ObjectHeader* header)
+void link(ObjectTable& table, ObjectHeader* header)
 {
-    ObjectTable& table = objects;
+    header->previous = nullptr;
+    header->next = table.live_list;
+    if (table.live_list)
+        table.live_list->previous = header;
+    table.live_list = header;
+    ++table.live_objects;
+}
+
+void unlink(ObjectTable& table, ObjectHeader* header)
+{
     if (header->previous)
         header->previous->next = header->next;
     else
@@ -61,10 +71,10 @@ void unlink(ObjectHeader* header)
     --table.live_objects;
 }
 
-void free_object(ObjectHeader* header)
+void free_object(ObjectTable& table, ObjectHeader* header)
 {
     const ObjectKind kind = header->kind;
-    unlink(header);
+    unlink(table, header);
     if (kind == ObjectKind::font)
         delete reinterpret_cast<FontRecord*>(header);
     else
@@ -72,15 +82,22 @@ void free_object(ObjectHeader* header)
 }
 
 // A context lets go of an object; one deleted meanwhile goes now.
-void deselect(ObjectHeader* header)
+void deselect(ObjectTable& table, ObjectHeader* header)
 {
     if (--header->selected == 0 && header->delete_pending)
-        free_object(header);
+        free_object(table, header);
 }
 
-HDC new_dc(ObjectKind kind)
+DcRecord* dc_record(ObjectTable& table, HDC dc)
 {
-    ObjectTable& table = objects;
+    ObjectHeader* header = live_header(table, dc);
+    if (!header || (header->kind != ObjectKind::screen_dc && header->kind != ObjectKind::memory_dc))
+        return nullptr;
+    return reinterpret_cast<DcRecord*>(header);
+}
+
+HDC new_dc(ObjectTable& table, ObjectKind kind)
+{
     DcRecord* dc = new (std::nothrow) DcRecord{new_header(kind), &table.stock_font,
                                                &table.stock_bitmap, DEFAULT_TEXT_COLOR,
                                                OPAQUE_MODE};
@@ -88,41 +105,32 @@ HDC new_dc(ObjectKind kind)
         return nullptr;
     table.stock_font.header.selected++;
     table.stock_bitmap.header.selected++;
-    register_object(&dc->header);
+    link(table, &dc->header);
     return reinterpret_cast<HDC>(dc);
 }
 
-void free_dc(DcRecord* dc)
+void free_dc(ObjectTable& table, DcRecord* dc)
 {
     // Windows leaves selected objects alive when their context goes: the
     // caller still owns them.
     FontRecord* font = dc->font;
     BitmapRecord* bitmap = dc->bitmap;
-    unlink(&dc->header);
+    unlink(table, &dc->header);
     delete dc;
-    deselect(&font->header);
-    deselect(&bitmap->header);
+    deselect(table, &font->header);
+    deselect(table, &bitmap->header);
 }
 
 } // namespace
 
 void register_object(ObjectHeader* header)
 {
-    ObjectTable& table = objects;
-    header->previous = nullptr;
-    header->next = table.live_list;
-    if (table.live_list)
-        table.live_list->previous = header;
-    table.live_list = header;
-    ++table.live_objects;
+    link(objects, header);
 }
 
 DcRecord* dc_record(HDC dc)
 {
-    ObjectHeader* header = live_header(dc);
-    if (!header || (header->kind != ObjectKind::screen_dc && header->kind != ObjectKind::memory_dc))
-        return nullptr;
-    return reinterpret_cast<DcRecord*>(header);
+    return dc_record(objects, dc);
 }
 
 const FontRecord* selected_font(DcRecord* dc)
@@ -138,45 +146,49 @@ HDC GetDC(HWND window)
     // There are no windows here, only the screen.
     if (window)
         return nullptr;
-    return new_dc(ObjectKind::screen_dc);
+    return new_dc(objects, ObjectKind::screen_dc);
 }
 
 int ReleaseDC(HWND window, HDC dc)
 {
-    DcRecord* record = dc_record(dc);
+    ObjectTable& table = objects;
+    DcRecord* record = dc_record(table, dc);
     if (window || !record || record->header.kind != ObjectKind::screen_dc)
         return 0;
-    free_dc(record);
+    free_dc(table, record);
     return 1;
 }
 
 HDC CreateCompatibleDC(HDC dc)
 {
-    if (dc && !dc_record(dc))
+    ObjectTable& table = objects;
+    if (dc && !dc_record(table, dc))
         return nullptr;
-    return new_dc(ObjectKind::memory_dc);
+    return new_dc(table, ObjectKind::memory_dc);
 }
 
 BOOL DeleteDC(HDC dc)
 {
-    DcRecord* record = dc_record(dc);
+    ObjectTable& table = objects;
+    DcRecord* record = dc_record(table, dc);
     if (!record)
         return FALSE;
-    free_dc(record);
+    free_dc(table, record);
     return TRUE;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
-    DcRecord* record = dc_record(dc);
-    ObjectHeader* header = live_header(object);
+    ObjectTable& table = objects;
+    DcRecord* record = dc_record(table, dc);
+    ObjectHeader* header = live_header(table, object);
     if (!record || !header || header->delete_pending)
         return nullptr;
     if (header->kind == ObjectKind::font) {
         FontRecord* previous = record->font;
         record->font = reinterpret_cast<FontRecord*>(header);
         header->selected++;
-        deselect(&previous->header);
+        deselect(table, &previous->header);
         return previous;
     }
     if (header->kind == ObjectKind::bitmap) {
@@ -188,7 +200,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
             return nullptr;
         record->bitmap = reinterpret_cast<BitmapRecord*>(header);
         header->selected++;
-        deselect(&previous->header);
+        deselect(table, &previous->header);
         return previous;
     }
     return nullptr;
@@ -196,7 +208,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    ObjectHeader* header = live_header(object);
+    ObjectTable& table = objects;
+    ObjectHeader* header = live_header(table, object);
     if (!header || header->delete_pending ||
         (header->kind != ObjectKind::font && header->kind != ObjectKind::bitmap))
         return FALSE;
@@ -208,7 +221,7 @@ BOOL DeleteObject(HGDIOBJ object)
         header->delete_pending = true;
         return TRUE;
     }
-    free_object(header);
+    free_object(table, header);
     return TRUE;
 }
 
