@@ -51,4 +51,7 @@ function(glyphkiln_finish_module target)
     target_link_libraries(${target} PRIVATE glyphkiln_lua_library)
     # What users install carries no symbol table (half of its size).
     target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+    # No link time in the headers: the same sources give the same DLL, and
+    # so the same release archive.
+    target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
 endfunction()
