@@ -16,6 +16,7 @@ scripting of AviUtl ExEdit on 32-bit Windows; this is its native build,
 over FreeType, fontconfig and iconv.
 ]],
    labels = { "graphics", "text", "font" },
+   license = "MIT",
 }
 dependencies = {
    "lua >= 5.1, < 5.2",

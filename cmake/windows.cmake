@@ -43,10 +43,15 @@ target_link_libraries(glyphkiln_platform INTERFACE gdi32 user32 kernel32)
 function(glyphkiln_finish_module target)
     # The def file names the one export (and so turns off MinGW's export of
     # every symbol); the version resource is linked in.
+    configure_file(${PROJECT_SOURCE_DIR}/resources/version.rc.in
+        ${PROJECT_BINARY_DIR}/generated/version.rc @ONLY)
     target_sources(${target} PRIVATE
         ${PROJECT_SOURCE_DIR}/module/glyphkiln.def
-        ${PROJECT_SOURCE_DIR}/resources/version.rc)
+        ${PROJECT_BINARY_DIR}/generated/version.rc)
     target_link_libraries(${target} PRIVATE glyphkiln_lua_library)
     # What users install carries no symbol table (half of its size).
     target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+    # No link time in the headers: the same sources give the same DLL, and
+    # so the same release archive.
+    target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
 endfunction()

@@ -5,7 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
-// Returns the module version 0, 2, 0.
+// Returns the module version, three numbers (cmake/version.cmake).
 int get_ver(lua_State* L);
 
 // Draws the text (code page 932, with code-point escapes) in the face with

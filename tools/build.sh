@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds glyphkiln.dll (32-bit Windows) and the
-# native module without running tests, and renders the gallery through the
-# native module.
+# native module without running tests, renders the gallery through the
+# native module and packs the DLL's release archive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLYPHKILN_BUILD_DIR:-$root/build}
@@ -21,6 +21,11 @@ cmake --build "$build/windows" -j "$jobs" --target glyphkiln
 
 lua5.1 "$root/examples/gallery.lua" --cpath "$build/native/?.so" "$build/gallery"
 
+# What the host's users download: the DLL with its readmes, licence and
+# example, one archive per architecture.
+archive_win32=$(python3 "$root/tools/release_archive.py" win32 "$build/windows/bin/glyphkiln.dll" "$build/dist")
+
 echo "glyphkiln.dll:  $build/windows/bin/glyphkiln.dll"
 echo "native module:  $build/native/glyphkiln.so"
 echo "gallery:        $build/gallery/gallery.png"
+echo "archive:        $archive_win32"

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Builds the release archive of a tested DLL twice and checks what a user
+unpacks: exactly the expected files, the DLL byte for byte, the readmes and
+the other texts as their sources with CRLF line ends, readme_ja.txt in code
+page 932; and the same bytes from both builds, the second with another time
+zone and umask.
+
+usage: check_archive.py TOOL ARCH DLL VERSION SOURCE_DIR WORK_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import zipfile
+
+tool, arch, dll_path, version, source_dir, work = sys.argv[1:7]
+
+# Name in the archive, source, how it is encoded there.
+EXPECTED = {
+    "glyphkiln.dll": (None, None),
+    "readme_ja.txt": ("docs/release/readme_ja.txt", "cp932"),
+    "readme_en.txt": ("docs/release/readme_en.txt", "ascii"),
+    "LICENSE.txt": ("LICENSE", "ascii"),
+    "first_call.lua": ("examples/first_call.lua", "ascii"),
+}
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+    return cond
+
+
+def build(output_dir, env_changes, umask):
+    shutil.rmtree(output_dir, ignore_errors=True)
+    env = dict(os.environ, **env_changes)
+    out = subprocess.run([sys.executable, tool, arch, dll_path, output_dir], env=env,
+                         capture_output=True, text=True, preexec_fn=lambda: os.umask(umask))
+    if out.returncode != 0:
+        sys.exit(f"release_archive.py failed: {out.stdout}{out.stderr}")
+    files = os.listdir(output_dir)
+    name = f"glyphkiln-{version}-{arch}.zip"
+    check(files == [name], f"{output_dir} holds {files}, expected [{name!r}]")
+    check(out.stdout.strip() == os.path.join(output_dir, name), f"the tool printed {out.stdout.strip()!r}")
+    if len(files) != 1:
+        report()
+    return os.path.join(output_dir, files[0])
+
+
+def report():
+    for f in failures:
+        print("FAIL:", f)
+    if failures:
+        sys.exit(1)
+
+
+def crlf_only(data):
+    lines = data.split(b"\r\n")
+    return data.endswith(b"\r\n") and not any(b"\r" in l or b"\n" in l for l in lines)
+
+
+def check_contents(path):
+    unpacked = os.path.join(work, "unpacked")
+    shutil.rmtree(unpacked, ignore_errors=True)
+    with zipfile.ZipFile(path) as archive:
+        check(archive.testzip() is None, "an entry fails its CRC")
+        names = archive.namelist()
+        check(sorted(names) == sorted(EXPECTED), f"entries {names}, expected {sorted(EXPECTED)}")
+        check(all("/" not in n and "\\" not in n for n in names), f"entries below the top level: {names}")
+        archive.extractall(unpacked)
+    found = sorted(os.listdir(unpacked))
+    check(found == sorted(EXPECTED), f"unpacked {found}")
+
+    with open(dll_path, "rb") as f:
+        dll = f.read()
+    for name, (source, encoding) in EXPECTED.items():
+        target = os.path.join(unpacked, name)
+        if not check(os.path.isfile(target), f"{name} is not in the archive"):
+            continue
+        with open(target, "rb") as f:
+            data = f.read()
+        if source is None:
+            check(data == dll, f"{name} differs from {dll_path}")
+            continue
+        check(crlf_only(data), f"{name} has line ends other than CRLF")
+        try:
+            text = data.decode(encoding)
+        except UnicodeDecodeError as error:
+            check(False, f"{name} does not decode as {encoding}: {error}")
+            continue
+        with open(os.path.join(source_dir, source), encoding="utf-8", newline="") as f:
+            original = f.read()
+        check(text == original.replace("\n", "\r\n"), f"{name} is not {source} with CRLF line ends")
+        if encoding == "cp932":
+            check(not text.isascii(), f"{name} is plain ASCII")
+        if name.startswith("readme_"):
+            missing = [n for n in EXPECTED if n not in text]
+            check(not missing, f"{name} does not list {missing}")
+
+
+def main():
+    first = build(os.path.join(work, "first"), {}, 0o022)
+    check_contents(first)
+    second = build(os.path.join(work, "second"), {"TZ": "Pacific/Kiritimati"}, 0o077)
+    with open(first, "rb") as a, open(second, "rb") as b:
+        check(a.read() == b.read(), "two builds of the archive differ")
+    report()
+    print(f"{os.path.basename(first)}: {len(EXPECTED)} files as expected, the same bytes twice")
+
+
+main()

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""What release_archive.py makes of texts and DLLs it must refuse or
+convert: characters code page 932 cannot hold exactly, stray carriage
+returns, a DLL of the other architecture.
+
+usage: release_text_test.py TOOL
+"""
+import importlib.util
+import struct
+import sys
+import tempfile
+
+spec = importlib.util.spec_from_file_location("release_archive", sys.argv[1])
+tool = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(tool)
+
+# (what, text, encoding, bytes expected or None for a refusal)
+TEXTS = [
+    ("Japanese, LF to CRLF", "日本語\nかな\n", "cp932",
+     b"\x93\xfa\x96\x7b\x8c\xea\r\n\x82\xa9\x82\xc8\r\n"),
+    ("ASCII hyphen, tilde and backslash stay single bytes", "-1 ~ .\\?.dll\n", "cp932",
+     b"-1 ~ .\\?.dll\r\n"),
+    ("full-width forms that read alike everywhere", "（）：、。\n", "cp932",
+     b"\x81\x69\x81\x6a\x81\x46\x81\x41\x81\x42\r\n"),
+    ("U+2212 minus, which cp932 turns into U+FF0D", "\u22121\n", "cp932", None),
+    ("U+301C wave dash, which cp932 turns into U+FF5E", "1\u301c9\n", "cp932", None),
+    ("U+FF5E full-width tilde, a wave dash to JIS decoders", "1\uff5e9\n", "cp932", None),
+    ("U+2016 double vertical line", "\u2016\n", "cp932", None),
+    ("U+FFE2 full-width not sign", "\uffe2\n", "cp932", None),
+    ("an emoji", "\U0001F600\n", "cp932", None),
+    ("a non-ASCII letter in an ASCII text", "caf\u00e9\n", "ascii", None),
+    ("a carriage return in the source", "a\r\nb\n", "ascii", None),
+    ("no line end after the last line", "a\nb", "ascii", None),
+]
+
+
+def pe_stub(machine):
+    """The smallest header dll_machine reads: MZ, e_lfanew, PE signature."""
+    data = bytearray(0x48)
+    data[:2] = b"MZ"
+    struct.pack_into("<I", data, 0x3C, 0x40)
+    data[0x40:0x44] = b"PE\0\0"
+    struct.pack_into("<H", data, 0x44, machine)
+    return bytes(data)
+
+
+failures = []
+for what, text, encoding, expected in TEXTS:
+    try:
+        got = tool.encode_text(text, encoding, "case")
+    except tool.ReleaseError as error:
+        got = None
+        message = str(error)
+    if got != expected:
+        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+    elif expected is None and "case" not in message:
+        failures.append(f"{what}: the refusal does not name the file: {message}")
+
+# (what, DLL bytes, architecture, accepted)
+DLLS = [
+    ("a 32-bit DLL for win32", pe_stub(0x014C), "win32", True),
+    ("a 64-bit DLL for win64", pe_stub(0x8664), "win64", True),
+    ("a 64-bit DLL for win32", pe_stub(0x8664), "win32", False),
+    ("a 32-bit DLL for win64", pe_stub(0x014C), "win64", False),
+    ("not a PE file", b"\x7fELF" + bytes(60), "win32", False),
+]
+for what, data, arch, accepted in DLLS:
+    with tempfile.NamedTemporaryFile(suffix=".dll") as f:
+        f.write(data)
+        f.flush()
+        try:
+            entries = tool.archive_entries(arch, f.name)
+            ok = entries[0] == ("glyphkiln.dll", data)
+        except tool.ReleaseError:
+            ok = False
+    if ok != accepted:
+        failures.append(f"{what}: {'refused' if accepted else 'accepted'}")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Packs a built glyphkiln.dll with its readmes, the licence and the examples
+that run on Windows into the release archive glyphkiln-VERSION-ARCH.zip.
+
+usage: release_archive.py ARCH DLL [OUTPUT_DIR]
+
+ARCH is win32 or win64 and must match the DLL. OUTPUT_DIR defaults to
+$GLYPHKILN_BUILD_DIR/dist (build/dist). The version is cmake/version.cmake's.
+Prints the archive's path.
+
+The same inputs give the same bytes: fixed entry order, times and
+permissions. Text files go in with CRLF line ends, readme_ja.txt in code
+page 932, as the host's users read them.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# PE machine types of the DLL each archive is for.
+MACHINES = {"win32": 0x014C, "win64": 0x8664}
+
+# Archive name, source, encoding. preview.lua and gallery.lua need the
+# native-only PNG writer, so they stay out.
+TEXT_FILES = [
+    ("readme_ja.txt", "docs/release/readme_ja.txt", "cp932"),
+    ("readme_en.txt", "docs/release/readme_en.txt", "ascii"),
+    ("LICENSE.txt", "LICENSE", "ascii"),
+    ("first_call.lua", "examples/first_call.lua", "ascii"),
+]
+
+# Characters that code page 932 holds but that JIS-based decoders read as
+# others (wave dash, double vertical line, minus, cent, pound, not sign):
+# a readme with one of them reads differently in different editors.
+AMBIGUOUS_IN_CP932 = "\uff5e\u2225\uff0d\uffe0\uffe1\uffe2"
+
+DATE_TIME = (1980, 1, 1, 0, 0, 0)
+FILE_MODE = 0o100644
+
+
+class ReleaseError(Exception):
+    pass
+
+
+def encode_text(text, encoding, name):
+    """The text with CRLF line ends in the encoding, or ReleaseError for a
+    character it cannot hold as it is."""
+    if "\r" in text:
+        raise ReleaseError(f"{name}: carriage return in the source (sources keep LF line ends)")
+    if not text.endswith("\n"):
+        raise ReleaseError(f"{name}: the last line has no line end")
+    for number, line in enumerate(text.split("\n"), 1):
+        for char in line:
+            bad = char in AMBIGUOUS_IN_CP932 if encoding == "cp932" else False
+            try:
+                # Python's cp932 maps some characters to look-alikes
+                # (U+2212 to U+FF0D): what decodes differently is refused.
+                bad = bad or char.encode(encoding).decode(encoding) != char
+            except UnicodeEncodeError:
+                bad = True
+            if bad:
+                raise ReleaseError(f"{name}:{number}: U+{ord(char):04X} {char!r} "
+                                   f"has no exact form in {encoding}")
+    return text.replace("\n", "\r\n").encode(encoding)
+
+
+def dll_machine(data):
+    if data[:2] != b"MZ" or len(data) < 0x40:
+        raise ReleaseError("the DLL is not a PE file")
+    offset = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[offset:offset + 4] != b"PE\0\0":
+        raise ReleaseError("the DLL is not a PE file")
+    return struct.unpack_from("<H", data, offset + 4)[0]
+
+
+def module_version():
+    out = subprocess.run(["cmake", "-P", os.path.join(ROOT, "cmake", "version.cmake")],
+                         capture_output=True, text=True, check=True)
+    return out.stdout.strip()
+
+
+def archive_entries(arch, dll_path):
+    """[(name, bytes)] in archive order."""
+    with open(dll_path, "rb") as f:
+        dll = f.read()
+    machine = dll_machine(dll)
+    if machine != MACHINES[arch]:
+        raise ReleaseError(f"{dll_path} is for machine {machine:#06x}, {arch} needs {MACHINES[arch]:#06x}")
+    entries = [("glyphkiln.dll", dll)]
+    for name, source, encoding in TEXT_FILES:
+        with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
+            entries.append((name, encode_text(f.read(), encoding, source)))
+    return entries
+
+
+def write_archive(path, entries):
+    """Writes the zip beside its final path first: no half-written archive
+    under the real name."""
+    directory = os.path.dirname(path)
+    os.makedirs(directory, exist_ok=True)
+    fd, temporary = tempfile.mkstemp(dir=directory, suffix=".zip.part")
+    try:
+        with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as archive:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=DATE_TIME)
+                info.compress_type = zipfile.ZIP_DEFLATED
+                info.create_system = 3
+                info.external_attr = FILE_MODE << 16
+                archive.writestr(info, data, compresslevel=9)
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def main(argv):
+    if len(argv) not in (3, 4) or argv[1] not in MACHINES:
+        sys.exit(__doc__)
+    arch, dll_path = argv[1], argv[2]
+    build = os.environ.get("GLYPHKILN_BUILD_DIR") or os.path.join(ROOT, "build")
+    output_dir = argv[3] if len(argv) == 4 else os.path.join(build, "dist")
+    path = os.path.join(output_dir, f"glyphkiln-{module_version()}-{arch}.zip")
+    try:
+        write_archive(path, archive_entries(arch, dll_path))
+    except (ReleaseError, OSError) as error:
+        sys.exit(f"release_archive.py: {error}")
+    print(path)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
