@@ -8,13 +8,14 @@ WINEPREFIX=$1
 shift
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -n "${GLYPHKILN_ADDRESS_SPACE_KB:-}" ]; then
-    ulimit -v "$GLYPHKILN_ADDRESS_SPACE_KB"
+    ulimit -v "$GLYPHKILN_ADDRESS_SPACE_KB" || exit 1
 fi
 # Debian's wine command starts a 64-bit program through a 32-bit start.exe,
 # a second process with its own 3 GiB of address space: in a 64-bit prefix
-# the 64-bit loader runs it directly (and a 32-bit one through WoW64).
+# (the one with a syswow64 folder from its creation on; the registry reaches
+# the disk only when the server ends) the 64-bit loader runs it directly.
 loader=wine
-if [ -x /usr/lib/wine/wine64 ] && grep -m1 -qx '#arch=win64' "$WINEPREFIX/system.reg" 2>/dev/null; then
+if [ -x /usr/lib/wine/wine64 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
     loader=/usr/lib/wine/wine64
 fi
 exec "$loader" "$@"

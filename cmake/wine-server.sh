@@ -16,17 +16,19 @@ log=$WINEPREFIX.log
 
 case $mode in
 start)
-    arch=$3
+    # The server gives a new prefix its width, so it needs WINEARCH too.
+    WINEARCH=$3
+    export WINEARCH
     # A server left over from an interrupted run may not be persistent.
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -w
-    if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx "#arch=$arch" "$WINEPREFIX/system.reg"; then
+    if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
         rm -rf "$WINEPREFIX"
     fi
     mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >>"$log" 2>&1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        WINEARCH=$arch wineboot -i </dev/null >>"$log" 2>&1
+        wineboot -i </dev/null >>"$log" 2>&1
     fi
     wine cmd /c exit </dev/null >>"$log" 2>&1
     ;;
