@@ -36,7 +36,7 @@ echo "machine: $machine"
 
 # Headless, in the tree's own prefix, as the Windows tests run.
 prefix=$windows/wine
-sh "$root/cmake/wine-server.sh" start "$prefix"
+sh "$root/cmake/wine-server.sh" start "$prefix" win32
 trap 'sh "$root/cmake/wine-server.sh" stop "$prefix"' EXIT
 echo
 echo "glyphkiln.dll under Wine"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds glyphkiln.dll (32-bit Windows) and the
-# native module without running tests, renders the gallery through the
-# native module and packs the DLL's release archive.
+# Sets up a Debian 12 machine, builds glyphkiln.dll (32-bit and 64-bit
+# Windows) and the native module without running tests, renders the gallery
+# through the native module and packs the DLLs' release archives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLYPHKILN_BUILD_DIR:-$root/build}
@@ -19,13 +19,20 @@ cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i68
     -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src"
 cmake --build "$build/windows" -j "$jobs" --target glyphkiln
 
+cmake -S "$root" -B "$build/windows64" -G Ninja --toolchain "$root/cmake/mingw-x86_64.cmake" \
+    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src"
+cmake --build "$build/windows64" -j "$jobs" --target glyphkiln
+
 lua5.1 "$root/examples/gallery.lua" --cpath "$build/native/?.so" "$build/gallery"
 
 # What the host's users download: the DLL with its readmes, licence and
 # example, one archive per architecture.
 archive_win32=$(python3 "$root/tools/release_archive.py" win32 "$build/windows/bin/glyphkiln.dll" "$build/dist")
+archive_win64=$(python3 "$root/tools/release_archive.py" win64 "$build/windows64/bin/glyphkiln.dll" "$build/dist")
 
-echo "glyphkiln.dll:  $build/windows/bin/glyphkiln.dll"
+echo "glyphkiln.dll:  $build/windows/bin/glyphkiln.dll (32-bit)"
+echo "                $build/windows64/bin/glyphkiln.dll (64-bit)"
 echo "native module:  $build/native/glyphkiln.so"
 echo "gallery:        $build/gallery/gallery.png"
-echo "archive:        $archive_win32"
+echo "archives:       $archive_win32"
+echo "                $archive_win64"

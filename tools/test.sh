@@ -47,3 +47,14 @@ cmake -S "$root" -B "$build/windows" -G Ninja --toolchain "$root/cmake/mingw-i68
     -DGLYPHKILN_NATIVE_LUA="$build/native32/lua"
 cmake --build "$build/windows" -j "$jobs"
 (cd "$build/windows" && ctest -j "$jobs" --output-on-failure)
+
+# The DLL for 64-bit Windows hosts, tested under 64-bit Wine; the native side
+# of its exact comparisons is the amd64 tree above (Wine's amd64 FreeType).
+cmake -S "$root" -B "$build/windows64" -G Ninja --toolchain "$root/cmake/mingw-x86_64.cmake" \
+    -DGLYPHKILN_LUA_SOURCE_DIR="$build/lua5.1-src" \
+    -DGLYPHKILN_NATIVE_CP932_DUMP="$build/native/tests/compare/cp932_dump" \
+    -DGLYPHKILN_NATIVE_GDI_PROBE="$build/native/tests/compare/gdi_probe" \
+    -DGLYPHKILN_NATIVE_BUILD_DIR="$build/native" \
+    -DGLYPHKILN_NATIVE_LUA="$(command -v lua5.1)"
+cmake --build "$build/windows64" -j "$jobs"
+(cd "$build/windows64" && ctest -j "$jobs" --output-on-failure)

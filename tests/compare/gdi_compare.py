@@ -1,13 +1,20 @@
 """Runs gdi_probe natively and under Wine and compares what they print.
 
-usage: gdi_compare.py NATIVE_PROGRAM -- WINDOWS_COMMAND...
+usage: gdi_compare.py [--64-bit] NATIVE_PROGRAM -- WINDOWS_COMMAND...
 Sizes, extents, line rows and every pixel must agree exactly. The report
 gives how many cases agree byte for byte, and where the others differ.
+--64-bit: the Windows program is a 64-bit one, which creates the bitmaps
+that the stand-in refuses as a 32-bit process does.
 """
 import subprocess
 import sys
 
 SHOWN = 20
+
+# The bitmap sizes that a 32-bit Windows process refuses (and the stand-in
+# with it), and a 64-bit one creates: under Wine any whose bytes fit in 32
+# bits. Native and Windows output of each for a 64-bit program.
+ROOMIER_IN_64_BIT = {"dib 16384 12288": (["created 0"], ["created 1"])}
 
 
 def run(command):
@@ -49,13 +56,21 @@ def colour_difference(a, b):
 
 
 def main():
-    native_program, separator, *windows_command = sys.argv[1:]
-    if separator != "--" or not windows_command:
+    args = sys.argv[1:]
+    windows_64_bit = args[:1] == ["--64-bit"]
+    if windows_64_bit:
+        args = args[1:]
+    if len(args) < 3 or args[1] != "--":
         sys.exit(__doc__)
+    native_program, _, *windows_command = args
+    expected = ROOMIER_IN_64_BIT if windows_64_bit else {}
     order, native = parse(run([native_program]))
     windows_order, windows = parse(run(windows_command))
     if not order or set(order) != set(windows_order):
         sys.exit(f"gdi: the two programs probed different cases ({len(order)}, {len(windows_order)})")
+    unprobed = sorted(set(expected) - set(order))
+    if unprobed:
+        sys.exit(f"gdi: no case {unprobed} to compare as a 64-bit process makes it")
 
     metric_failures = []
     pixel_failures = []
@@ -64,7 +79,10 @@ def main():
     largest = 0
     for name in order:
         n, w = native[name], windows[name]
-        if n["metrics"] != w["metrics"]:
+        if name in expected:
+            if (n["metrics"], w["metrics"]) != expected[name]:
+                metric_failures.append((name, n["metrics"], w["metrics"]))
+        elif n["metrics"] != w["metrics"]:
             metric_failures.append((name, n["metrics"], w["metrics"]))
         keys = set(n["pixels"]) | set(w["pixels"])
         differ = [k for k in keys if n["pixels"].get(k) != w["pixels"].get(k)]
@@ -80,7 +98,9 @@ def main():
         pixel_failures.append((name, len(differ), worst, sorted(differ)[:3]))
 
     total = len(order)
-    print(f"gdi: {total - len(metric_failures)} of {total} cases agree in size, extents and lines")
+    as_64_bit = f" ({len(expected)} of them as a 64-bit process differs)" if expected else ""
+    print(f"gdi: {total - len(metric_failures)} of {total} cases agree in size, extents and lines"
+          + as_64_bit)
     print(f"gdi: {identical} of {total} cases agree pixel for pixel; "
           f"{differing_pixels} pixels differ in the others (largest colour difference {largest})")
     for name, n, w in metric_failures[:SHOWN]:

@@ -1,8 +1,9 @@
--- A 32-bit process out of address space: the platform still makes the
--- bitmap, the Lua state cannot allocate the buffer. The memory error reaches
--- the script, the call releases every GDI object (a leak of one a call would
--- use up the process's GDI handles within the loop), and the state stays
--- usable. Windows build only (the probe counts GDI objects there).
+-- A process out of address space (a 32-bit one's, or the limit a 64-bit
+-- Windows tree sets on it): the platform still makes the bitmap, the Lua
+-- state cannot allocate the buffer. The memory error reaches the script, the
+-- call releases every GDI object (a leak of one a call would use up the
+-- process's GDI handles within the loop), and the state stays usable.
+-- Windows build only (the probe counts GDI objects there).
 -- usage: drawing_memory.lua <module search pattern> <probe search pattern>
 package.path = (arg[0]:match("^(.*)[/\\]") or ".") .. "/?.lua;" .. package.path
 local support = require "drawing_support"

@@ -2,7 +2,9 @@
 """Checks what a host sees of the built module file without loading it: the
 one export, the DLLs it imports and its version resource.
 
-usage: check_pe.py glyphkiln.dll
+usage: check_pe.py glyphkiln.dll MACHINE
+MACHINE: the target the build was made for, I386 or AMD64 (a host loads only
+a module of its own machine).
 """
 import struct
 import sys
@@ -148,11 +150,12 @@ def check_version(pe):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3 or sys.argv[2] not in ("I386", "AMD64"):
         sys.exit(__doc__)
     pe = pefile.PE(sys.argv[1])
-    check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
-          f"machine {pe.FILE_HEADER.Machine:#x}, expected i386")
+    machine = pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_" + sys.argv[2]]
+    check(pe.FILE_HEADER.Machine == machine,
+          f"machine {pe.FILE_HEADER.Machine:#x}, expected {sys.argv[2]} ({machine:#x})")
     check(pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"],
           "not a DLL")
     check_exports(pe)
