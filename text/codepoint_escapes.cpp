@@ -18,17 +18,31 @@ static_assert(sizeof ESCAPE_PATTERN / sizeof ESCAPE_PATTERN[0] == 20 + 1,
 
 using Units = std::wstring::const_iterator;
 
+#if defined(_WIN32)
+// wcout goes to stdout one character at a time: holding the stream's lock
+// (msvcrt's locks nest) keeps a line whole when calls on several threads
+// write at once.
+struct LockedStdout {
+    LockedStdout() { _lock_file(stdout); }
+    ~LockedStdout() { _unlock_file(stdout); }
+    LockedStdout(const LockedStdout&) = delete;
+    LockedStdout& operator=(const LockedStdout&) = delete;
+};
+#endif
+
 // Writes "16, <escape>\n" and flushes; a failed write is dropped.
 void write_trace_line(Units first, Units last)
 {
 #if defined(_WIN32)
+    const LockedStdout locked;
     std::wcout << L"16, ";
     std::wcout.write(&*first, last - first);
     std::wcout << L'\n';
     std::wcout.flush();
 #else
     // glibc binds stdout to one orientation and Lua's print writes bytes,
-    // so the (all-ASCII) line goes out as bytes here.
+    // so the (all-ASCII) line goes out as bytes here, in one fwrite: whole
+    // when calls on several threads write at once.
     char line[4 + 8 + 1] = {'1', '6', ',', ' '}; // an escape is at most 8 units
     std::size_t length = 4;
     for (Units unit = first; unit != last && length < sizeof line - 1; ++unit)

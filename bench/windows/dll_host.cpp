@@ -4,7 +4,6 @@
 
 extern "C" {
 #include <lauxlib.h>
-#include <lualib.h>
 }
 
 #include <cstdint>
@@ -12,7 +11,6 @@ extern "C" {
 
 namespace {
 
-constexpr char DRAW_FUNCTION_KEY[] = "glyphkiln dll bench: drawtextcalcalpha";
 constexpr char DRAW_LOOP_KEY[] = "glyphkiln dll bench: loop";
 
 // What a script does; it keeps the last results for the check.
@@ -27,24 +25,6 @@ return pixels, width, rows
 
 constexpr int DRAW_ARGUMENTS = 8;
 constexpr int DRAW_RESULTS = 5;
-
-// Raised here, where no C++ object of ours lives on the stack.
-int load_module(lua_State* L)
-{
-    lua_getglobal(L, "package");
-    lua_pushvalue(L, 1);
-    lua_setfield(L, -2, "cpath");
-    lua_getglobal(L, "require");
-    lua_pushliteral(L, "glyphkiln");
-    lua_call(L, 1, 1);
-    if (!lua_istable(L, -1))
-        return luaL_error(L, "require \"glyphkiln\" gave no table");
-    lua_getfield(L, -1, "drawtextcalcalpha");
-    if (!lua_isfunction(L, -1))
-        return luaL_error(L, "the module has no drawtextcalcalpha");
-    lua_setfield(L, LUA_REGISTRYINDEX, DRAW_FUNCTION_KEY);
-    return 0;
-}
 
 // Arguments: the function, text, face, height, colour, count.
 int draw_loop_from_c(lua_State* L)
@@ -73,17 +53,6 @@ void push_arguments(lua_State* L, const DrawArguments& arguments)
     lua_pushinteger(L, static_cast<lua_Integer>(arguments.color));
 }
 
-// Runs the function below its arguments; a Lua error becomes an exception.
-void protected_call(lua_State* L, int arguments, int results, const char* what)
-{
-    if (lua_pcall(L, arguments, results, 0) == 0)
-        return;
-    const char* message = lua_tostring(L, -1);
-    std::string failure = std::string(what) + ": " + (message ? message : "(no message)");
-    lua_pop(L, 1);
-    throw std::runtime_error(failure);
-}
-
 // The buffer, width and height at first, first + 1, first + 2.
 DrawOutput inspect(lua_State* L, int first)
 {
@@ -100,18 +69,10 @@ DrawOutput inspect(lua_State* L, int first)
 
 } // namespace
 
-LuaState dll_state(const std::string& module_pattern)
+LuaState bench_state(const std::string& module_pattern)
 {
-    LuaState state(luaL_newstate());
-    if (!state)
-        throw std::runtime_error("no Lua state");
+    LuaState state = dll_state(module_pattern);
     lua_State* L = state.get();
-    luaL_openlibs(L);
-
-    lua_pushcfunction(L, load_module);
-    lua_pushlstring(L, module_pattern.data(), module_pattern.size());
-    protected_call(L, 1, 0, "loading glyphkiln");
-
     if (luaL_loadstring(L, DRAW_LOOP) != 0)
         throw std::runtime_error("the drawing loop does not compile");
     lua_setfield(L, LUA_REGISTRYINDEX, DRAW_LOOP_KEY);
@@ -120,7 +81,7 @@ LuaState dll_state(const std::string& module_pattern)
 
 DrawOutput draw_checked(lua_State* L, const DrawArguments& arguments)
 {
-    push_named(L, DRAW_FUNCTION_KEY);
+    push_drawtextcalcalpha(L);
     push_arguments(L, arguments);
     for (int k = 0; k < 4; ++k)
         lua_pushinteger(L, 0);
@@ -133,7 +94,7 @@ DrawOutput draw_checked(lua_State* L, const DrawArguments& arguments)
 void draw_from_c(lua_State* L, const DrawArguments& arguments, long count)
 {
     lua_pushcfunction(L, draw_loop_from_c);
-    push_named(L, DRAW_FUNCTION_KEY);
+    push_drawtextcalcalpha(L);
     push_arguments(L, arguments);
     lua_pushinteger(L, count);
     protected_call(L, 6, 0, "drawtextcalcalpha from C");
@@ -142,7 +103,7 @@ void draw_from_c(lua_State* L, const DrawArguments& arguments, long count)
 DrawOutput draw_from_lua(lua_State* L, const DrawArguments& arguments, long count)
 {
     push_named(L, DRAW_LOOP_KEY);
-    push_named(L, DRAW_FUNCTION_KEY);
+    push_drawtextcalcalpha(L);
     push_arguments(L, arguments);
     lua_pushinteger(L, count);
     protected_call(L, 6, 3, "drawtextcalcalpha from Lua");

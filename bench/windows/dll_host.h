@@ -1,24 +1,13 @@
-// glyphkiln.dll as a Lua 5.1 host on Windows uses it: a state of lua51.dll
-// that loads the module with require, and drawtextcalcalpha called from C or
-// from a Lua loop. Every call into Lua is protected, so a Lua error never
-// crosses a C++ frame; it comes back as std::runtime_error.
+// drawtextcalcalpha as the benchmark calls it in a state of lua51.dll: from
+// C or from a Lua loop. A Lua error comes back as std::runtime_error.
 #pragma once
 
-#include <memory>
+#include "tests/support/windows/dll_state.h"
+
 #include <string>
 
-extern "C" {
-#include <lua.h>
-}
-
-struct LuaStateDeleter {
-    void operator()(lua_State* L) const { lua_close(L); }
-};
-using LuaState = std::unique_ptr<lua_State, LuaStateDeleter>;
-
-// A state with the standard libraries and require "glyphkiln" done with
-// module_pattern as package.cpath.
-LuaState dll_state(const std::string& module_pattern);
+// dll_state's state, with the benchmark's Lua loop compiled into it.
+LuaState bench_state(const std::string& module_pattern);
 
 struct DrawArguments {
     std::string cp932_text;

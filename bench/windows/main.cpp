@@ -5,12 +5,10 @@
 // MODULE_PATTERN is package.cpath for the module, by default the program's
 // own folder.
 #include "bench/table_cells.h"
-#include "bench/windows/cp932_text.h"
 #include "bench/windows/dll_host.h"
 #include "bench/windows/repetitions.h"
 #include "bench/workload_texts.h"
-
-#include <windows.h>
+#include "tests/support/windows/cp932_text.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -40,17 +38,6 @@ struct Measured {
     DrawOutput output;
 };
 
-std::string own_folder()
-{
-    char path[MAX_PATH];
-    const DWORD size = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (size == 0 || size >= MAX_PATH)
-        throw std::runtime_error("the program's own path is unknown");
-    std::string folder(path, size);
-    folder.resize(folder.find_last_of("\\/") + 1);
-    return folder;
-}
-
 const char* flag_value(const char* argument, const char* flag)
 {
     const std::size_t length = std::strlen(flag);
@@ -76,7 +63,7 @@ Options read_options(int argc, char** argv)
         }
     }
     if (options.module_pattern.empty())
-        options.module_pattern = own_folder() + "?.dll";
+        options.module_pattern = pattern_beside_program();
     return options;
 }
 
@@ -153,7 +140,7 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
     try {
         const Options options = read_options(argc, argv);
-        const LuaState state = dll_state(options.module_pattern);
+        const LuaState state = bench_state(options.module_pattern);
         const std::vector<Measured> measured = prepare(state.get());
         std::vector<Timed> timed = timed_calls(state.get(), measured);
         std::fprintf(stderr, "glyphkiln_dll_bench: %u benchmarks, %d repetitions of about %g s\n",

@@ -7,13 +7,9 @@ extern "C" {
 }
 
 #include <cstddef>
-#include <vector>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "tests/support/windows/gdi_room.h"
 #endif
 
 namespace {
@@ -82,35 +78,16 @@ int probe_pixel(lua_State* L)
 int probe_gdi_objects(lua_State* L)
 {
 #if defined(_WIN32)
-    SetLastError(0);
-    const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (count == 0 && GetLastError() != 0) {
+    DWORD count = 0;
+    if (gui_object_count(GR_GDIOBJECTS, &count))
+        lua_pushnumber(L, count);
+    else
         lua_pushnil(L);
-        return 1;
-    }
-    lua_pushnumber(L, count);
 #else
     lua_pushnil(L);
 #endif
     return 1;
 }
-
-#if defined(_WIN32)
-std::size_t creatable_gdi_objects()
-{
-    std::vector<HRGN> regions;
-    regions.reserve(1 << 16);
-    for (;;) {
-        HRGN region = CreateRectRgn(0, 0, 1, 1);
-        if (!region)
-            break;
-        regions.push_back(region);
-    }
-    for (HRGN region : regions)
-        DeleteObject(region);
-    return regions.size();
-}
-#endif
 
 // How many more GDI objects the process can create (each one made is
 // deleted again); nil off Windows. A drawing that leaks lowers it.

@@ -1,4 +1,4 @@
-#include "bench/windows/cp932_text.h"
+#include "tests/support/windows/cp932_text.h"
 
 #include <windows.h>
 
