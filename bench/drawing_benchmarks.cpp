@@ -5,7 +5,6 @@
 
 #include <SDL_ttf.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -28,15 +27,6 @@ DrawCall draw_call(const Workload& workload)
 void fail(const Workload& workload, const char* engine, const char* what)
 {
     throw std::runtime_error(std::string(engine) + " on " + workload.name + ": " + what);
-}
-
-std::string ratio(double numerator, double denominator)
-{
-    if (numerator < 0 || denominator <= 0)
-        return "–";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", numerator / denominator);
-    return text;
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <malloc.h>
 
-#include <cstdio>
 #include <thread>
 
 namespace {
@@ -65,15 +64,6 @@ std::size_t heap_in_use()
     return info.uordblks + info.hblkhd;
 }
 
-std::string fixed2(double value)
-{
-    if (value < 0)
-        return "–";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 } // namespace
 
 void register_thread_scaling_benchmarks(const std::vector<Workload>& workloads)
@@ -116,8 +106,7 @@ std::string thread_scaling_table(const std::vector<Workload>& workloads,
                 if (threads == 1)
                     continue;
                 const double per_call = median_of(medians, benchmark_name(workload, from, threads));
-                table += " " + fixed2(one > 0 && per_call > 0 ? one / (per_call * threads) : -1) +
-                         " |";
+                table += " " + ratio(one, per_call < 0 ? -1 : per_call * threads) + " |";
             }
             table += "\n";
         }
