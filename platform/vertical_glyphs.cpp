@@ -41,6 +41,21 @@ struct TurnedSlot {
     GlyphArea box;
 };
 
+struct PixelBounds {
+    FT_Pos x0;
+    FT_Pos y0;
+    FT_Pos x1;
+    FT_Pos y1;
+};
+
+void include(PixelBounds* b, FT_Vector v)
+{
+    b->x0 = std::min(b->x0, v.x);
+    b->y0 = std::min(b->y0, v.y);
+    b->x1 = std::max(b->x1, v.x);
+    b->y1 = std::max(b->y1, v.y);
+}
+
 // The styled outline turned about the origin, (x, y) -> (-y, x), then moved
 // so that the top of its vertical origin is at the pen and the bottom of its
 // em square at the typographic descent below the baseline. The advance is
@@ -50,23 +65,57 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
 {
     // The vertical layout's hinted metrics, whose box is grid-fitted otherwise.
     FT_GlyphSlot slot =
-        load_styled_outline(face, glyph, ppem, mode, true, FT_LOAD_VERTICAL_LAYOUT);
+        load_styled_outline(face, glyph, ppem, mode, false, FT_LOAD_VERTICAL_LAYOUT);
     if (!slot)
         return false;
-    const FT_Glyph_Metrics& m = slot->metrics;
+    FT_Glyph_Metrics m = slot->metrics;
+    FT_Pos dx = m.horiBearingY + m.vertBearingY;
+    if (face.synthetic_bold) {
+        // The emboldened glyph's box is its outline's, and it is centred
+        // again in its vertical advance, on whole pixels.
+        const FT_Pos strength = static_cast<FT_Pos>(ppem) * 64 / 24;
+        FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+        FT_BBox cbox;
+        FT_Outline_Get_CBox(&slot->outline, &cbox);
+        m.width = cbox.xMax - cbox.xMin;
+        m.height = cbox.yMax - cbox.yMin;
+        m.horiBearingX = cbox.xMin;
+        m.horiBearingY = cbox.yMax;
+        m.vertBearingY = (m.vertAdvance - m.height) / 2;
+        dx = (m.horiBearingY + m.vertBearingY) & -64;
+    }
     const FaceTables& tables = face.source->tables;
-    const FT_Pos dx = m.horiBearingY + m.vertBearingY;
-    const FT_Pos dy = -static_cast<FT_Pos>(scale_font_units(tables, ppem, -tables.typo_descender)) * 64;
+    const FT_Pos dy =
+        -static_cast<FT_Pos>(scale_font_units(tables, ppem, -tables.typo_descender)) * 64;
+    FT_Vector corners[4] = {{m.horiBearingX, m.horiBearingY},
+                            {m.horiBearingX + m.width, m.horiBearingY},
+                            {m.horiBearingX, m.horiBearingY - m.height},
+                            {m.horiBearingX + m.width, m.horiBearingY - m.height}};
+    if (face.synthetic_italic) {
+        // Sheared before the turn, as the upright glyph would be; the move
+        // into the cell is sheared with it.
+        FT_Matrix shear = {0x10000, 0x4000, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
+        for (FT_Vector& c : corners)
+            FT_Vector_Transform(&c, &shear);
+        dx += dy / 4;
+    }
     FT_Matrix turn = {0, -0x10000, 0x10000, 0};
     FT_Outline_Transform(&slot->outline, &turn);
     FT_Outline_Translate(&slot->outline, dx, dy);
+    FT_Vector first = corners[0];
+    FT_Vector_Transform(&first, &turn);
+    PixelBounds b = {first.x, first.y, first.x, first.y};
+    for (FT_Vector c : corners) {
+        FT_Vector_Transform(&c, &turn);
+        include(&b, c);
+    }
     turned->slot = slot;
     turned->advance = static_cast<int>(m.vertAdvance >> 6);
-    // x' = dx - y over the glyph's rows, y' = dy + x over its columns.
-    turned->box = {static_cast<int>(pixels_down(dx - m.horiBearingY)),
-                   static_cast<int>(-pixels_up(dy + m.horiBearingX + m.width)),
-                   static_cast<int>(pixels_up(dx - (m.horiBearingY - m.height))),
-                   static_cast<int>(-pixels_down(dy + m.horiBearingX))};
+    turned->box = {static_cast<int>(pixels_down(b.x0 + dx)),
+                   static_cast<int>(-pixels_up(b.y1 + dy)),
+                   static_cast<int>(pixels_up(b.x1 + dx)),
+                   static_cast<int>(-pixels_down(b.y0 + dy))};
     return true;
 }
 
