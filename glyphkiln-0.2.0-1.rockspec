@@ -24,6 +24,7 @@ dependencies = {
 external_dependencies = {
    FREETYPE = { header = "freetype2/ft2build.h" },
    FONTCONFIG = { header = "fontconfig/fontconfig.h" },
+   HARFBUZZ = { header = "harfbuzz/hb-ot.h" },
 }
 build = {
    type = "cmake",

@@ -36,6 +36,8 @@ local INK, PAPER = 0x1A1A1A, 0xF2F2F2
 local WAGAHAI = "\140\225\148\121\130\205\148\76\130\197\130\160\130\233"
 -- る
 local RU = "\130\233"
+-- 縦書き「ラーメン」、Ab1
+local VERTICAL = "\143\99\143\145\130\171\129\117\131\137\129\91\131\129\131\147\129\118\129\65\65\98\49"
 
 -- Each sample: name, drawtextcalcalpha's eight arguments, and a dark
 -- background where the text is light. shown: the text for the printed table
@@ -58,6 +60,10 @@ local samples = {
       height = -40, color = 0xB03060, spacing = 10 },
     { name = "zwj-sequence", text = "[{1F468}{200D}{1F469}{200D}{1F467}]", face = LATIN,
       height = -40, color = 0x2E7D32, spacing = 10 },
+    -- A vertical font: the run comes out turned a quarter anticlockwise, for
+    -- the host to turn upright; Latin letters and digits stay as they are.
+    { name = "vertical", text = VERTICAL, shown = "(CP932) tategaki [ra-men], Ab1",
+      face = "@" .. CJK, height = -40, color = INK },
     { name = "bold", text = "Bold weight 700", face = LATIN, height = -36, color = INK,
       weight = 700 },
     { name = "italic", text = "Italic text", face = SERIF, height = -36, color = INK,

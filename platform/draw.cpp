@@ -51,8 +51,7 @@ std::int64_t run_end(const Run& run, std::int64_t pen, std::vector<std::uint8_t>
             GlyphImage image;
             GlyphHold hold;
             const GlyphMode mode = glyph_mode(*c.face, run.font.ppem);
-            if (glyph_image(*c.face, c.glyph, run.font.ppem, mode, nullptr, &image, &hold,
-                            scratch))
+            if (char_image(run.font, c, mode, nullptr, &image, &hold, scratch))
                 own = char_advance(run.font, *c.face, image.advance);
         }
         pen = advance_pen(run, c, i, pen, own);
@@ -116,8 +115,7 @@ BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advanc
                                     clamp_int(clip.x1 - pen), clamp_int(clip.y1 - baseline)};
             GlyphImage image;
             GlyphHold hold;
-            if (glyph_image(*c.face, c.glyph, font->ppem, mode, &area, &image, &hold,
-                            &scratch)) {
+            if (char_image(*font, c, mode, &area, &image, &hold, &scratch)) {
                 blit_glyph(bitmap, clip, blend, memo, plain, image, pen + image.left,
                            baseline - image.top);
                 own = char_advance(*font, *c.face, image.advance);

@@ -15,10 +15,15 @@ struct FaceTables {
     int underline_position;
     int underline_thickness;
     int average_width;
+    // OS/2 sTypoDescender, negative below the baseline.
+    int typo_descender;
     // OS/2 PANOSE proportion 9: full-width glyphs advance twice the average width.
     bool fixed_pitch;
     // False for faces with bitmap strikes only, such as colour emoji.
     bool scalable;
+    // OS/2 code page bits of a Chinese, Japanese or Korean code page: the
+    // faces that have a vertical form.
+    bool east_asian;
 };
 
 // Its address is the face ID in every thread's caches. Owned by the font

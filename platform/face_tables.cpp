@@ -11,6 +11,8 @@ namespace {
 constexpr int DEFAULT_UNITS_PER_EM = 1000;
 constexpr int PANOSE_PROPORTION = 3;
 constexpr int PANOSE_MONOSPACED = 9;
+// Code pages 932, 936, 949, 950 and 1361.
+constexpr unsigned long EAST_ASIAN_CODE_PAGES = 0x1Ful << 17;
 
 int units_per_em(FT_Face face)
 {
@@ -46,11 +48,14 @@ FaceTables read_face_tables(FT_Face face)
         t.strike_out_position = os2->yStrikeoutPosition;
         t.strike_out_size = os2->yStrikeoutSize;
         t.average_width = os2->xAvgCharWidth;
+        t.typo_descender = os2->sTypoDescender;
         t.fixed_pitch = os2->panose[PANOSE_PROPORTION] == PANOSE_MONOSPACED;
+        t.east_asian = (os2->ulCodePageRange1 & EAST_ASIAN_CODE_PAGES) != 0;
     } else {
         t.strike_out_position = t.win_ascent / 3;
         t.strike_out_size = t.units_per_em / 20;
         t.average_width = t.units_per_em / 2;
+        t.typo_descender = -t.win_descent;
         t.fixed_pitch = false;
     }
     // The raw table values: FreeType's face->underline_position is moved by

@@ -4,6 +4,7 @@
 #include "platform/font_catalog.h"
 
 #include "platform/cache_stats.h"
+#include "platform/windows_faces.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,6 +119,11 @@ FontCatalog* create_catalog()
         return nullptr;
     ++cache_stats.fontconfig_queries;
     catalog->config = FcInitLoadConfigAndFonts();
+    // Without our rules the Windows faces get the substitute, as any unknown
+    // name does; nothing else depends on them.
+    if (catalog->config)
+        FcConfigParseAndLoadFromMemory(
+            catalog->config, reinterpret_cast<const FcChar8*>(WINDOWS_FACE_RULES), FcFalse);
     bool listed = false;
     try {
         listed = catalog->config && list_fonts(catalog);

@@ -16,6 +16,8 @@ namespace {
 constexpr int FACE_NAME_UNITS_MAX = 31;
 constexpr int DEFAULT_WEIGHT = 400;
 constexpr int BOLD_ABOVE = 550;
+// HIRAGANA LETTER A, which every Japanese face has.
+constexpr FT_UInt32 JAPANESE_SAMPLE = 0x3042;
 
 void append_utf8(std::string& out, char32_t c)
 {
@@ -73,6 +75,19 @@ const FaceChoice* open_choice(const char* name, bool bold, bool italic)
     return nullptr;
 }
 
+// A vertical font needs a face with a vertical form, one made for an East
+// Asian code page; for any other name, Windows' and Wine's choice is a
+// Japanese face, here the one Japanese text falls back to.
+const FaceChoice* vertical_choice(const FaceChoice* choice, bool bold, bool italic)
+{
+    if (choice->source->tables.east_asian)
+        return choice;
+    const FaceChoice* japanese = fallback_face(JAPANESE_SAMPLE, bold, italic, false);
+    if (japanese && lookup_face(japanese->source) && japanese->source->tables.east_asian)
+        return japanese;
+    return choice;
+}
+
 } // namespace
 
 bool build_font(FontRecord* font, int height, int weight, bool italic, bool underline,
@@ -81,9 +96,12 @@ bool build_font(FontRecord* font, int height, int weight, bool italic, bool unde
     if (weight == 0)
         weight = DEFAULT_WEIGHT;
     const bool bold = weight > BOLD_ABOVE;
-    const FaceChoice* choice = open_choice(name, bold, italic);
+    const bool vertical = name[0] == '@';
+    const FaceChoice* choice = open_choice(vertical ? name + 1 : name, bold, italic);
     if (!choice)
         return false;
+    if (vertical)
+        choice = vertical_choice(choice, bold, italic);
     const FaceTables& tables = choice->source->tables;
     font->face = choice;
     font->ppem = pixel_size_for_height(tables, height);
@@ -94,6 +112,7 @@ bool build_font(FontRecord* font, int height, int weight, bool italic, bool unde
     font->italic = italic;
     font->underline = underline;
     font->strike_out = strike_out;
+    font->vertical = vertical;
     font->strike_out_rows = strike_out_rows(tables, font->ppem, cell.ascent);
     font->underline_rows = underline_rows(tables, font->ppem, cell.ascent);
     return true;

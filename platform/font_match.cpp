@@ -1,6 +1,8 @@
 // Face names as Windows matches them: family or full name, case-insensitive,
 // no prefixes, no blank trimming; then the member of the family closest to
-// the style asked for.
+// the style asked for. A name that is no installed face may be a Windows face
+// that fontconfig's rules (the system's metric aliases and our own) bind to
+// an installed twin.
 #include "platform/font_match.h"
 
 #include "platform/cache_stats.h"
@@ -61,6 +63,33 @@ const CatalogEntry* full_name_entry(const FontCatalog& catalog, const char* name
         if (has_name(entry.full_names, name))
             return &entry;
     return nullptr;
+}
+
+// The first installed family that fontconfig's rules bind strongly to the
+// name. Generic fallbacks (sans-serif and its preferred families) are bound
+// weakly and are left to the substitute.
+const CatalogEntry* alias_member(FontCatalog& catalog, const char* name, bool bold, bool italic)
+{
+    if (!*name)
+        return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return nullptr;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
+    ++cache_stats.fontconfig_queries;
+    styled_pattern(catalog, pattern, bold, italic);
+    const CatalogEntry* entry = nullptr;
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    // Value 0 is the name itself.
+    for (int i = 1; !entry && FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) ==
+                                  FcResultMatch;
+         ++i)
+        if (binding != FcValueBindingWeak && value.type == FcTypeString)
+            entry = family_member(catalog, reinterpret_cast<const char*>(value.u.s), bold,
+                                  italic);
+    FcPatternDestroy(pattern);
+    return entry;
 }
 
 const FaceChoice* substitute_face(FontCatalog& catalog, bool bold, bool italic)
@@ -134,6 +163,8 @@ const FaceChoice* match_face(const char* name, bool bold, bool italic)
         const CatalogEntry* entry = family_member(*catalog, name, bold, italic);
         if (!entry)
             entry = full_name_entry(*catalog, name);
+        if (!entry)
+            entry = alias_member(*catalog, name, bold, italic);
         choice = entry ? face_choice(*catalog, *entry, bold, italic)
                        : substitute_face(*catalog, bold, italic);
         remember(catalog->name_matches, name, style, choice);

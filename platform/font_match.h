@@ -8,8 +8,10 @@
 
 #include <cstddef>
 
-// A family name in any language or a full name, exactly but for case; for a
-// name that matches nothing, fontconfig's substitute. Null without fonts.
+// A family name in any language or a full name, exactly but for case; then a
+// family that fontconfig's rules bind to the name (Arial to Liberation Sans,
+// MS Gothic to IPAGothic); for a name that matches nothing, fontconfig's
+// substitute. Null without fonts.
 const FaceChoice* match_face(const char* name, bool bold, bool italic);
 
 // The i-th installed face, for when the chosen file cannot be opened; null

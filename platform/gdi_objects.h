@@ -57,6 +57,8 @@ struct FontRecord {
     bool strike_out;
     LineRows strike_out_rows;
     LineRows underline_rows;
+    // A face name with a leading "@": the run is laid out for vertical text.
+    bool vertical;
 };
 
 struct BitmapRecord {

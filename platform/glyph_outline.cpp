@@ -17,10 +17,10 @@ FT_Int32 load_flags(GlyphMode mode)
 } // namespace
 
 FT_GlyphSlot load_styled_outline(const FaceChoice& face, FT_UInt glyph, int ppem,
-                                 GlyphMode mode, bool synthesise)
+                                 GlyphMode mode, bool synthesise, FT_Int32 extra_flags)
 {
     FT_Size size = lookup_size(face.source, ppem);
-    if (!size || FT_Load_Glyph(size->face, glyph, load_flags(mode)))
+    if (!size || FT_Load_Glyph(size->face, glyph, load_flags(mode) | extra_flags))
         return nullptr;
     FT_GlyphSlot slot = size->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE)

@@ -6,9 +6,10 @@
 
 // The slot holding the hinted outline at ppem, emboldened and then sheared
 // when the choice asks for synthetic styles and synthesise is set; null when
-// it cannot be loaded. Valid until the next load from the face.
+// it cannot be loaded. Valid until the next load from the face. Extra load
+// flags (FT_LOAD_VERTICAL_LAYOUT) are added to the mode's.
 FT_GlyphSlot load_styled_outline(const FaceChoice& face, FT_UInt glyph, int ppem,
-                                 GlyphMode mode, bool synthesise);
+                                 GlyphMode mode, bool synthesise, FT_Int32 extra_flags = 0);
 
 // The slot's advance in pixels as the mode's drawing uses it.
 int slot_advance(FT_GlyphSlot slot, GlyphMode mode);

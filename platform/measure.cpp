@@ -23,6 +23,7 @@ struct MeasuredRun {
     int cell = 0;
     bool bold = false;
     bool italic = false;
+    bool vertical = false;
     std::vector<WCHAR> text;
     std::vector<INT> extents;
 };
@@ -40,7 +41,7 @@ bool same_run(const MeasuredRun& run, const FontRecord& font, LPCWSTR text, int 
 {
     return run.face && run.face == font.face && run.ppem == font.ppem &&
            run.cell == cell_height(font) && run.bold == font.bold && run.italic == font.italic &&
-           run.text.size() == static_cast<std::size_t>(count) &&
+           run.vertical == font.vertical && run.text.size() == static_cast<std::size_t>(count) &&
            std::equal(run.text.begin(), run.text.end(), text);
 }
 
@@ -62,6 +63,7 @@ void keep_run(const FontRecord& font, LPCWSTR text, int count, const INT* extent
     run.cell = cell_height(font);
     run.bold = font.bold;
     run.italic = font.italic;
+    run.vertical = font.vertical;
     run.face = font.face;
 }
 
@@ -97,8 +99,7 @@ bool measure_glyphs(const FontRecord& font, LPCWSTR text, int count, INT* extent
         if (c.face) {
             GlyphImage image;
             GlyphHold hold;
-            if (glyph_image(*c.face, c.glyph, font.ppem, GlyphMode::grey, nullptr, &image,
-                            &hold, &scratch))
+            if (char_image(font, c, GlyphMode::grey, nullptr, &image, &hold, &scratch))
                 advance = char_advance(font, *c.face, image.advance);
         }
         for (int u = 0; u < c.units; ++u) {

@@ -4,6 +4,8 @@
 #include "platform/font_metrics.h"
 #include "platform/ft_cache.h"
 #include "platform/text_units.h"
+#include "platform/vertical_forms.h"
+#include "platform/vertical_glyphs.h"
 
 CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
                        const FaceChoice** previous_face)
@@ -15,7 +17,7 @@ CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
         // treats it.
         const FaceChoice* face = *previous_face ? *previous_face : font.face;
         const FT_UInt glyph = lookup_glyph_index(face->source, c.code_point);
-        return {glyph ? face : nullptr, glyph, c.units, c.units - 1};
+        return {glyph ? face : nullptr, glyph, c.units, c.units - 1, false};
     }
     const FaceChoice* face = font.face;
     FT_UInt glyph = lookup_glyph_index(face->source, c.code_point);
@@ -41,7 +43,20 @@ CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
             units += c.selector_units;
         }
     }
-    return {face, glyph, units, c.units - 1};
+    const bool turned = font.vertical && face->source->tables.scalable && glyph &&
+                        turns_in_vertical(c.code_point);
+    if (turned)
+        glyph = vertical_form(face->source, glyph);
+    return {face, glyph, units, c.units - 1, turned};
+}
+
+bool char_image(const FontRecord& font, const CharGlyph& c, GlyphMode mode,
+                const GlyphArea* area, GlyphImage* image, GlyphHold* hold,
+                std::vector<std::uint8_t>* scratch)
+{
+    if (c.turned)
+        return turned_glyph_image(*c.face, c.glyph, font.ppem, mode, area, image, scratch);
+    return glyph_image(*c.face, c.glyph, font.ppem, mode, area, image, hold, scratch);
 }
 
 int char_advance(const FontRecord& font, const FaceChoice& face, int glyph_advance)

@@ -46,6 +46,48 @@ end
 for _, face in ipairs(CJK_FACES) do
     for _, text in ipairs(CJK_TEXTS) do add(text, face) end
 end
+-- Vertical fonts: kana, kanji, the long vowel mark, brackets, 、。, small
+-- kana turned in their vertical forms; Latin, digits and half-width katakana
+-- upright. "@MS Gothic" is IPAGothic in both builds (Wine: the vertical
+-- face for a name it lacks; native: the alias). The supplementary-plane
+-- kanji is left out: Wine's GDI draws two boxes for it, Windows and the
+-- native build one turned character (tests/platform/vertical_test.cpp).
+local VERTICAL_FACES = { "@IPAGothic", "@Noto Sans CJK JP", "@IPAPGothic", "@MS Gothic" }
+-- あいう, 日本語, ラーメン, 「」『』（）, あ、い。, ぁぃゃっ, Ab, 0123, ｱｲｳ, Ag日本
+local VERTICAL_TEXTS = { "\130\160\130\162\130\164", "\147\250\150\123\140\234",
+                         "\131\137\129\91\131\129\131\147",
+                         "\129\117\129\118\129\119\129\120\129\105\129\106",
+                         "\130\160\129\65\130\162\129\66",
+                         "\130\159\130\161\130\225\130\193", "Ab", "0123", "\177\178\179",
+                         "\65\103\147\250\150\123" }
+local VERTICAL_VARIANTS = {
+    { -32, 0x000000, 0, 400, 0, 0 },
+    { 48, 0xFFFFFF, 0, 400, 0, 0 },
+    { -12, 0x336699, 0, 400, 0, 0 },
+    { 16, 0xC03020, 0, 400, 0, 0 },
+    { 0, 0x00FF00, 0, 0, 0, 0 },
+    { -30, 0x000000, 5, 400, 0, 0 },
+    { -30, 0x000000, -40, 400, 0, 0 },
+    { -30, 0x7F7F7F, 0, 400, 1, 0 },
+    { 40, 0x0000FF, 0, 400, 0, 1 },
+    { -30, 0x102030, 0, 700, 0, 0 },
+    { -100, 0x204080, 2, 600, 1, 1 },
+}
+-- Synthetic bold of the brackets and 、。 in the IPA faces is a pixel off at
+-- the glyph's edge (docs/native.md); every other case is exact.
+local function known_bold_difference(text, face, weight)
+    return weight >= 600 and face ~= "@Noto Sans CJK JP" and
+           (text == VERTICAL_TEXTS[4] or text == VERTICAL_TEXTS[5])
+end
+for _, face in ipairs(VERTICAL_FACES) do
+    for _, text in ipairs(VERTICAL_TEXTS) do
+        for _, v in ipairs(VERTICAL_VARIANTS) do
+            if not known_bold_difference(text, face, v[4]) then
+                cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
+            end
+        end
+    end
+end
 -- The statuses as well.
 cases[#cases + 1] = { "", "DejaVu Sans", -48, 0, 0, 400, 0, 0 }
 cases[#cases + 1] = { "MM", "DejaVu Sans", -48, 0, -2 ^ 30, 400, 0, 0 }

@@ -206,6 +206,65 @@ TEST(FaceNames, NoPrefixTrimmingOrFuzzyMatch)
     EXPECT_EQ(null_name.record().face, unknown.record().face);
 }
 
+struct WindowsNameCase {
+    const wchar_t* name;
+    // The installed family it must draw exactly as, in every style.
+    const wchar_t* twin;
+    const char* file;
+};
+
+// Windows faces as scripts name them, onto the installed twins: the system's
+// metric aliases and our own rules for the Japanese faces.
+const WindowsNameCase windows_names[] = {
+    {L"Arial", L"Liberation Sans", "LiberationSans-Regular.ttf"},
+    {L"arial", L"Liberation Sans", "LiberationSans-Regular.ttf"},
+    {L"Times New Roman", L"Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {L"Courier New", L"Liberation Mono", "LiberationMono-Regular.ttf"},
+    {L"Arial Narrow", L"Liberation Sans Narrow", "LiberationSansNarrow-Regular.ttf"},
+    {L"MS Gothic", L"IPAGothic", "ipag.ttf"},
+    {L"ＭＳ ゴシック", L"IPAGothic", "ipag.ttf"},
+    {L"MS PGothic", L"IPAPGothic", "ipagp.ttf"},
+    {L"ＭＳ Ｐゴシック", L"IPAPGothic", "ipagp.ttf"},
+    {L"MS UI Gothic", L"IPAPGothic", "ipagp.ttf"},
+    {L"MS Mincho", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    {L"ＭＳ 明朝", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    {L"MS PMincho", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    {L"ＭＳ Ｐ明朝", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    {L"Meiryo", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
+    {L"メイリオ", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
+    {L"Meiryo UI", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
+    {L"Yu Gothic", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
+    {L"游ゴシック", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
+    {L"Yu Mincho", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    {L"游明朝", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    // Windows faces without a strongly bound twin keep the substitute.
+    {L"Tahoma", L"No Such Font Anywhere", "DejaVuSans.ttf"},
+    {L"MS Shell Dlg", L"No Such Font Anywhere", "DejaVuSans.ttf"},
+    {L"Segoe UI", L"No Such Font Anywhere", "DejaVuSans.ttf"},
+    {L"Cambria", L"No Such Font Anywhere", "DejaVuSans.ttf"},
+    {L"sans-serif", L"No Such Font Anywhere", "DejaVuSans.ttf"},
+};
+
+class WindowsNames : public testing::TestWithParam<WindowsNameCase> {};
+
+TEST_P(WindowsNames, SameFaceAsTheTwinInEveryStyle)
+{
+    const WindowsNameCase& c = GetParam();
+    for (int weight : {400, 700})
+        for (bool italic : {false, true}) {
+            FontGuard font(create(c.name, -32, weight, italic));
+            FontGuard twin(create(c.twin, -32, weight, italic));
+            ASSERT_NE(font.font, nullptr);
+            ASSERT_NE(twin.font, nullptr);
+            EXPECT_EQ(font.record().face, twin.record().face) << weight << " " << italic;
+            if (weight == 400 && !italic) {
+                EXPECT_EQ(font.file(), c.file);
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Aliases, WindowsNames, testing::ValuesIn(windows_names));
+
 TEST(FaceNames, SubstituteFollowsStyle)
 {
     FontGuard regular(create(L"No Such Font Anywhere", 20));

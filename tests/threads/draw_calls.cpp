@@ -25,8 +25,11 @@ std::string cp932(const std::string& utf8)
     return out;
 }
 
-const char* const faces[] = {"DejaVu Sans", "Noto Sans CJK JP", "DejaVu Serif", "IPAGothic",
-                             "Liberation Sans"};
+// Vertical fonts and Windows names as well: their faces and vertical forms
+// are found, kept and released per thread like the others.
+const char* const faces[] = {"DejaVu Sans",       "Noto Sans CJK JP", "DejaVu Serif",
+                             "IPAGothic",         "Liberation Sans",  "@Noto Sans CJK JP",
+                             "@IPAPGothic",       "Arial",            "MS Gothic"};
 
 // Latin, Japanese (in Latin faces too: fallback faces), an emoji escape,
 // a variation sequence, controls.

@@ -1,0 +1,231 @@
+// Vertical fonts ("@" + face name): which characters turn, the vertical
+// forms, the face chosen, advances, and that upright characters draw as in
+// the horizontal font. The drawn pixels are compared with the DLL's under
+// Wine by the drawing cross-check.
+#include "canvas.h"
+
+#include "platform/ft_cache.h"
+#include "platform/run_glyphs.h"
+#include "platform/vertical_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FontGuard {
+    HFONT font;
+    explicit FontGuard(const wchar_t* name, int height = -32, int weight = 400)
+        : font(create_font({name, height, weight}))
+    {
+    }
+    ~FontGuard()
+    {
+        if (font)
+            DeleteObject(font);
+    }
+    FontGuard(const FontGuard&) = delete;
+    FontGuard& operator=(const FontGuard&) = delete;
+    const FontRecord& record() const { return *reinterpret_cast<const FontRecord*>(font); }
+};
+
+struct TurnCase {
+    char32_t code_point;
+    bool turns;
+};
+
+const TurnCase turn_cases[] = {
+    {U'A', false},    {U'g', false},    {U'1', false},    {U' ', false},
+    {0xFF71, false},  // half-width katakana
+    {0x2026, false},  // horizontal ellipsis
+    {0x3042, true},   {0x3041, true},   {0x30A2, true},   {0x6F22, true},
+    {0x30FC, true},   // long vowel mark
+    {0x300C, true},   {0x300F, true},   {0xFF08, true},   {0x3001, true},
+    {0x3002, true},   {0xFF21, true},   // full-width Latin
+    {0x20B9F, true},  // a supplementary-plane kanji
+    {0x00B1, true},   // plus-minus, upright in vertical text
+};
+
+TEST(VerticalText, WhichCharactersTurn)
+{
+    for (const TurnCase& c : turn_cases)
+        EXPECT_EQ(turns_in_vertical(c.code_point), c.turns) << std::hex << c.code_point;
+}
+
+struct FormCase {
+    const wchar_t* face;
+    char32_t code_point;
+    bool has_form;
+};
+
+// The punctuation, the long vowel mark and small kana have vertical forms;
+// kana and kanji are their own.
+const FormCase form_cases[] = {
+    {L"IPAGothic", 0x30FC, true},         {L"IPAGothic", 0x300C, true},
+    {L"IPAGothic", 0x3002, true},         {L"IPAGothic", 0x3001, true},
+    {L"IPAGothic", 0x3041, true},         {L"IPAGothic", 0xFF08, true},
+    {L"IPAGothic", 0x3042, false},        {L"IPAGothic", 0x6F22, false},
+    {L"Noto Sans CJK JP", 0x30FC, true},  {L"Noto Sans CJK JP", 0x300E, true},
+    {L"Noto Sans CJK JP", 0x3063, true},  {L"Noto Sans CJK JP", 0x6F22, false},
+    {L"DejaVu Sans", U'(', false},
+};
+
+TEST(VerticalText, VerticalFormsFromTheFace)
+{
+    for (const FormCase& c : form_cases) {
+        FontGuard font(c.face);
+        ASSERT_NE(font.font, nullptr);
+        FaceSource* source = font.record().face->source;
+        const FT_UInt glyph = lookup_glyph_index(source, c.code_point);
+        ASSERT_NE(glyph, 0u) << std::hex << c.code_point;
+        EXPECT_EQ(vertical_form(source, glyph) != glyph, c.has_form)
+            << std::hex << c.code_point;
+        // Asked again, from the thread's memo.
+        EXPECT_EQ(vertical_form(source, glyph) != glyph, c.has_form);
+    }
+}
+
+struct ChoiceCase {
+    const wchar_t* vertical;
+    const wchar_t* horizontal;
+};
+
+// The face of the name without "@" when it has a vertical form (an East
+// Asian face); otherwise the Japanese face, as the DLL under Wine chose.
+const ChoiceCase choice_cases[] = {
+    {L"@IPAGothic", L"IPAGothic"},
+    {L"@ipagothic", L"IPAGothic"},
+    {L"@Noto Sans CJK JP", L"Noto Sans CJK JP"},
+    {L"@Noto Sans CJK KR", L"Noto Sans CJK KR"},
+    {L"@IPAPGothic", L"IPAPGothic"},
+    {L"@MS Gothic", L"IPAGothic"},
+    {L"@DejaVu Sans", L"IPAGothic"},
+    {L"@Liberation Sans", L"IPAGothic"},
+    {L"@No Such Font", L"IPAGothic"},
+    {L"@", L"IPAGothic"},
+};
+
+TEST(VerticalText, FaceChosenForTheName)
+{
+    for (const ChoiceCase& c : choice_cases) {
+        FontGuard vertical(c.vertical);
+        FontGuard horizontal(c.horizontal);
+        ASSERT_NE(vertical.font, nullptr);
+        ASSERT_NE(horizontal.font, nullptr);
+        EXPECT_TRUE(vertical.record().vertical);
+        EXPECT_FALSE(horizontal.record().vertical);
+        // The same font file (fontconfig may list it under a second path, a
+        // link), with the same styles.
+        const FaceChoice& v = *vertical.record().face;
+        const FaceChoice& h = *horizontal.record().face;
+        EXPECT_EQ(std::filesystem::canonical(v.source->path),
+                  std::filesystem::canonical(h.source->path))
+            << v.source->path;
+        EXPECT_EQ(v.source->index, h.source->index);
+        EXPECT_EQ(v.synthetic_bold, h.synthetic_bold);
+        // The face's own cell.
+        EXPECT_EQ(cell_height(vertical.record()), cell_height(horizontal.record()));
+    }
+}
+
+// Turned characters advance by their vertical advance, upright ones by
+// their own; observed with the DLL under Wine on IPAPGothic at -32.
+TEST(VerticalText, VerticalAdvances)
+{
+    Canvas canvas({L"@IPAPGothic", -32}, 8, 8);
+    ASSERT_TRUE(canvas.ok());
+    const std::wstring text = {0x3042, 0x3041, 0x30FC, 0x300C, 0x3002, L'A', L'1'};
+    const std::vector<INT> extents = canvas.measure(text);
+    const std::vector<INT> expected = {29, 54, 84, 102, 118, 138, 158};
+    EXPECT_EQ(extents, expected);
+
+    Canvas horizontal({L"IPAPGothic", -32}, 8, 8);
+    const std::vector<INT> flat = horizontal.measure(text);
+    // ぁ and the punctuation advance differently when turned.
+    EXPECT_NE(flat, extents);
+    EXPECT_EQ(flat[0], extents[0]);
+}
+
+bool same_pixels(const Canvas& a, const Canvas& b)
+{
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+// Latin letters, digits and half-width katakana stay upright; kana turn.
+TEST(VerticalText, UprightCharactersDrawAsInTheHorizontalFont)
+{
+    const std::wstring upright = {L'A', L'b', L'1', 0xFF71, 0xFF72};
+    Canvas vertical({L"@Noto Sans CJK JP", -32}, 120, 50);
+    Canvas horizontal({L"Noto Sans CJK JP", -32}, 120, 50);
+    ASSERT_TRUE(vertical.ok() && horizontal.ok());
+    ASSERT_TRUE(vertical.draw(upright, 2, 1));
+    ASSERT_TRUE(horizontal.draw(upright, 2, 1));
+    EXPECT_TRUE(same_pixels(vertical, horizontal));
+    EXPECT_GT(vertical.count_not(0xFFFFFFFF, 0, 0, 120, 50), 0);
+
+    const std::wstring kana = {0x3042, 0x3044};
+    vertical.fill(0xFFFFFFFF);
+    horizontal.fill(0xFFFFFFFF);
+    ASSERT_TRUE(vertical.draw(kana, 2, 1));
+    ASSERT_TRUE(horizontal.draw(kana, 2, 1));
+    EXPECT_FALSE(same_pixels(vertical, horizontal));
+}
+
+// A turned glyph's ink is the upright one's a quarter turned: its width is
+// the upright height and the other way round.
+TEST(VerticalText, TurnedInkIsAQuarterTurned)
+{
+    const std::wstring long_vowel = {0x30FC};
+    Canvas vertical({L"@IPAGothic", -32}, 40, 40);
+    Canvas horizontal({L"IPAGothic", -32}, 40, 40);
+    ASSERT_TRUE(vertical.draw(long_vowel, 0, 0));
+    ASSERT_TRUE(horizontal.draw(long_vowel, 0, 0));
+    auto ink_box = [](const Canvas& c, int* w, int* h) {
+        int x0 = c.width(), y0 = c.height(), x1 = -1, y1 = -1;
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+                if (c.pixel(x, y) != 0xFFFFFFFF) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        *w = x1 - x0 + 1;
+        *h = y1 - y0 + 1;
+    };
+    int vw = 0, vh = 0, hw = 0, hh = 0;
+    ink_box(vertical, &vw, &vh);
+    ink_box(horizontal, &hw, &hh);
+    // The horizontal bar of ー; its vertical form is a vertical bar, turned
+    // back into a horizontal one.
+    EXPECT_GT(hw, 4 * hh);
+    EXPECT_GT(vw, 4 * vh);
+}
+
+// Windows treats a surrogate pair as one character; Wine's GDI draws two
+// missing-glyph boxes. The native build turns the character.
+TEST(VerticalText, SurrogatePairTurnsAsOneCharacter)
+{
+    FontGuard font(L"@Noto Sans CJK JP");
+    ASSERT_NE(font.font, nullptr);
+    const WCHAR text[] = {0xD842, 0xDF9F};
+    const FaceChoice* previous = nullptr;
+    const CharGlyph c = resolve_char(font.record(), text, 2, 0, &previous);
+    EXPECT_TRUE(c.turned);
+    EXPECT_EQ(c.units, 2);
+    EXPECT_NE(c.glyph, 0u);
+
+    Canvas canvas({L"@Noto Sans CJK JP", -32}, 8, 8);
+    const std::vector<INT> extents = canvas.measure(std::wstring(text, text + 2));
+    EXPECT_EQ(extents, (std::vector<INT>{0, 32}));
+}
+
+} // namespace
