@@ -1,0 +1,54 @@
+#include "render/band_plan.h"
+
+#include <algorithm>
+
+namespace {
+
+#if !defined(_WIN32)
+// A band, the output rows it is converted into and the glyphs drawn into it
+// stay in a core's second-level cache (512 KiB and more on current CPUs).
+constexpr std::int64_t BAND_BYTES = 192 * 1024;
+// Each band draws the run again: tall pictures get narrow bands, and below
+// this the calls cost more than the cache saves.
+constexpr std::int32_t BAND_COLUMNS_MIN = 256;
+#endif
+
+bool alike_in_pieces(HDC dc)
+{
+#if defined(_WIN32)
+    // Not asked: the platform's own plan below is one piece.
+    (void)dc;
+    return true;
+#else
+    return platform_draws_alike_in_pieces(dc);
+#endif
+}
+
+} // namespace
+
+BandPlan plan_bands_of(HDC dc, std::int32_t width, std::int32_t max_columns)
+{
+    if (width < 1 || max_columns >= width || !alike_in_pieces(dc))
+        return {width, 1};
+    const std::int32_t count = (width - 1) / max_columns + 1;
+    // Bands of equal width: the last one is not left with a few columns.
+    return {(width - 1) / count + 1, count};
+}
+
+BandPlan plan_bands(HDC dc, std::int32_t width, std::int32_t height)
+{
+#if defined(_WIN32)
+    // One piece: every ExtTextOutW on Windows' GDI lays out the whole run
+    // again, and under Wine that costs more than the cache saves.
+    (void)dc;
+    (void)height;
+    return {width, 1};
+#else
+    if (width < 1 || height < 1)
+        return {width, 1};
+    const std::int64_t fitting = BAND_BYTES / (std::int64_t{height} * 4);
+    const std::int64_t columns = std::max<std::int64_t>(fitting, BAND_COLUMNS_MIN);
+    return plan_bands_of(dc, width,
+                         static_cast<std::int32_t>(std::min<std::int64_t>(columns, width)));
+#endif
+}
