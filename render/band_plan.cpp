@@ -16,12 +16,19 @@ constexpr std::int32_t BAND_COLUMNS_MIN = 256;
 bool alike_in_pieces(HDC dc)
 {
 #if defined(_WIN32)
-    // Not asked: the platform's own plan below is one piece.
+    // GDI renders each glyph whole and clips it to the bitmap.
     (void)dc;
     return true;
 #else
     return platform_draws_alike_in_pieces(dc);
 #endif
+}
+
+// Bands of equal width, so that the last one is not left with a few columns.
+BandPlan equal_bands(std::int32_t width, std::int32_t max_columns)
+{
+    const std::int32_t count = (width - 1) / max_columns + 1;
+    return {(width - 1) / count + 1, count};
 }
 
 } // namespace
@@ -30,17 +37,14 @@ BandPlan plan_bands_of(HDC dc, std::int32_t width, std::int32_t max_columns)
 {
     if (width < 1 || max_columns >= width || !alike_in_pieces(dc))
         return {width, 1};
-    const std::int32_t count = (width - 1) / max_columns + 1;
-    // Bands of equal width: the last one is not left with a few columns.
-    return {(width - 1) / count + 1, count};
+    return equal_bands(width, max_columns);
 }
 
-BandPlan plan_bands(HDC dc, std::int32_t width, std::int32_t height)
+BandPlan plan_bands_by_size(std::int32_t width, std::int32_t height)
 {
 #if defined(_WIN32)
     // One piece: every ExtTextOutW on Windows' GDI lays out the whole run
     // again, and under Wine that costs more than the cache saves.
-    (void)dc;
     (void)height;
     return {width, 1};
 #else
@@ -48,7 +52,17 @@ BandPlan plan_bands(HDC dc, std::int32_t width, std::int32_t height)
         return {width, 1};
     const std::int64_t fitting = BAND_BYTES / (std::int64_t{height} * 4);
     const std::int64_t columns = std::max<std::int64_t>(fitting, BAND_COLUMNS_MIN);
-    return plan_bands_of(dc, width,
-                         static_cast<std::int32_t>(std::min<std::int64_t>(columns, width)));
+    return equal_bands(width, static_cast<std::int32_t>(std::min<std::int64_t>(columns, width)));
 #endif
+}
+
+std::int64_t band_bytes(BandPlan plan, std::int32_t height)
+{
+    return std::int64_t{plan.columns} * height * 4;
+}
+
+BandPlan plan_bands(HDC dc, std::int32_t width, std::int32_t height)
+{
+    const BandPlan plan = plan_bands_by_size(width, height);
+    return plan.count > 1 && !alike_in_pieces(dc) ? BandPlan{width, 1} : plan;
 }
