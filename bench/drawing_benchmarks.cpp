@@ -177,16 +177,16 @@ std::string drawing_table(const std::vector<Workload>& workloads,
     }
 
     // The ratios of the call from Lua, as scripts make it, then from C; the
-    // traffic of this machine's second-level cache.
-    const std::int64_t cache = second_level_cache_bytes();
-    table += "\nRatios, default heap | warm heap; memory traffic in bytes per output byte, "
-             "computed from the passes' sizes against a " +
-             std::to_string(cache / 1024) +
-             " KiB cache:\n\n"
+    // traffic past this machine's second- and last-level caches.
+    const std::int64_t caches[2] = {cache_bytes(2), cache_bytes(3)};
+    table += "\nRatios, default heap | warm heap; memory traffic in bytes per output byte "
+             "past the L2 (" + std::to_string(caches[0] / 1024) + " KiB) and the L3 (" +
+             std::to_string(caches[1] / 1024) +
+             " KiB), computed from the passes' sizes:\n\n"
              "| workload | Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline "
              "| warm: Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline "
-             "| traffic glyphkiln | traffic baseline |\n"
-             "|---|---|---|---|---|---|---|---|---|---|---|\n";
+             "| glyphkiln past L2 | past L3 | baseline past L2 | past L3 |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (std::size_t i = 0; i < workloads.size(); ++i) {
         const Workload& workload = workloads[i];
         table += "| " + workload.name;
@@ -200,8 +200,17 @@ std::string drawing_table(const std::vector<Workload>& workloads,
         }
         const OutputSize drawn = engines.glyphkiln_sizes[i];
         const OutputSize base = engines.baseline_sizes[i];
-        table += " | " + ratio(glyphkiln_traffic({drawn.width, drawn.height}, cache), 1) +
-                 " | " + ratio(baseline_traffic({base.width, base.height}, cache), 1) + " |\n";
+        for (std::int64_t cache : caches)
+            table += " | " + (cache > 0 ? ratio(glyphkiln_traffic({drawn.width, drawn.height},
+                                                                  cache),
+                                                1)
+                                        : std::string("–"));
+        for (std::int64_t cache : caches)
+            table += " | " + (cache > 0 ? ratio(baseline_traffic({base.width, base.height},
+                                                                 cache),
+                                                1)
+                                        : std::string("–"));
+        table += " |\n";
     }
     return table;
 }

@@ -2,7 +2,8 @@
 
 #include "render/band_plan.h"
 
-#include <unistd.h>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -36,8 +37,23 @@ double baseline_traffic(PassSizes output, std::int64_t cache_bytes)
     return moved / output_bytes(output);
 }
 
-std::int64_t second_level_cache_bytes()
+std::int64_t cache_bytes(int level)
 {
-    const long bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
-    return bytes > 0 ? bytes : 512 * 1024;
+    // The C library's own answer can be far off in a virtual machine.
+    for (int index = 0; index < 8; ++index) {
+        const std::string folder =
+            "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream level_file(folder + "level");
+        std::ifstream type_file(folder + "type");
+        std::ifstream size_file(folder + "size");
+        int found_level = 0;
+        std::string type;
+        std::int64_t kib = 0;
+        char unit = 0;
+        if (!(level_file >> found_level) || !(type_file >> type) || !(size_file >> kib >> unit))
+            break;
+        if (found_level == level && type != "Instruction" && unit == 'K')
+            return kib * 1024;
+    }
+    return 0;
 }

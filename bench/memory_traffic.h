@@ -1,10 +1,9 @@
-// Bytes each engine moves between a core's second-level cache and the rest of
-// the memory system per output byte, computed from the sizes of the passes it
-// makes (this machine's perf has no cache counters): a pass over a buffer
-// larger than the cache moves all its bytes once, a pass over one that fits
-// moves none, and the output is always written once. Glyph blending over a
-// bitmap already out of the cache is not counted, so figures above 1 are
-// lower bounds.
+// Bytes each engine moves past a cache per output byte, computed from the
+// sizes of the passes it makes (this machine's perf has no cache counters):
+// a pass over a buffer larger than the cache moves all its bytes once, a pass
+// over one that fits moves none, and the output is always written once.
+// Glyph blending over a bitmap already out of the cache is not counted, so
+// figures above 1 are lower bounds.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +21,6 @@ double glyphkiln_traffic(PassSizes output, std::int64_t cache_bytes);
 // read back, then the output.
 double baseline_traffic(PassSizes output, std::int64_t cache_bytes);
 
-// The size of one core's second-level cache, from the C library; 512 KiB
-// when it does not say.
-std::int64_t second_level_cache_bytes();
+// The size of the first processor's cache of this level, as the kernel
+// reports it; 0 when it does not.
+std::int64_t cache_bytes(int level);

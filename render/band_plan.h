@@ -19,6 +19,10 @@ BandPlan plan_bands(HDC dc, std::int32_t width, std::int32_t height);
 // in pieces (every size the benchmarks draw).
 BandPlan plan_bands_by_size(std::int32_t width, std::int32_t height);
 
+// The columns of a band for pictures of this height (at least 1) that are
+// drawn in bands.
+std::int32_t band_columns(std::int32_t height);
+
 // Bytes of the band bitmap that a plan draws into, height rows of its columns.
 std::int64_t band_bytes(BandPlan plan, std::int32_t height);
 
