@@ -46,10 +46,12 @@ end
 for _, face in ipairs(CJK_FACES) do
     for _, text in ipairs(CJK_TEXTS) do add(text, face) end
 end
--- Wider than the bands the native build draws a picture in: glyphs cut by a
+-- Pictures drawn in bands by one build and whole by the other (the DLL's
+-- bands begin at 512 KiB, the native build's at 8 MiB): glyphs cut by a
 -- band's edge, ink past the advance, lines across every band.
 local LONG_LATIN = string.rep("Hello, World! fi ffl AV To 0123456789 ", 4)
 local LONG_CJK = string.rep(CJK_TEXTS[1], 12)
+cases[#cases + 1] = { string.rep(LONG_LATIN, 3), "DejaVu Sans", -150, 0x102030, -3, 400, 1, 1 }
 cases[#cases + 1] = { LONG_LATIN, "DejaVu Sans", -48, 0x336699, 0, 400, 1, 1 }
 cases[#cases + 1] = { LONG_LATIN, "DejaVu Serif", -30, 0x000000, -6, 700, 1, 0 }
 cases[#cases + 1] = { LONG_LATIN, "Liberation Sans", 40, 0xC03020, 9, 400, 0, 1 }
