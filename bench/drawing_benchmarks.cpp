@@ -1,9 +1,11 @@
 #include "bench/drawing_benchmarks.h"
 
+#include "bench/memory_traffic.h"
 #include "bench/pixel_image.h"
 #include "bench/table_cells.h"
 
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <stdexcept>
 
@@ -14,9 +16,16 @@ constexpr int LUA_LOOP_CALLS = 16;
 
 const char* const ENGINE_NAMES[] = {"glyphkiln_c", "glyphkiln_lua", "sdl2_ttf", "baseline"};
 
-std::string benchmark_name(const Workload& workload, const char* engine)
+// The settings of the warm heap: glibc's largest mmap threshold, and a trim
+// threshold no drawing reaches.
+constexpr int WARM_MMAP_THRESHOLD = 32 * 1024 * 1024;
+constexpr int WARM_TRIM_THRESHOLD = 512 * 1024 * 1024;
+
+const char* heap_prefix(Heap heap) { return heap == Heap::warm ? "warm" : "draw"; }
+
+std::string benchmark_name(const Workload& workload, const char* engine, Heap heap)
 {
-    return "draw/" + workload.name + "/" + engine;
+    return std::string(heap_prefix(heap)) + "/" + workload.name + "/" + engine;
 }
 
 DrawCall draw_call(const Workload& workload)
@@ -60,9 +69,22 @@ void open_engines(const std::vector<Workload>& workloads, DrawingEngines& engine
     }
 }
 
-void register_drawing_benchmarks(const std::vector<Workload>& workloads,
-                                 DrawingEngines& engines)
+void keep_heap_warm()
 {
+    mallopt(M_MMAP_THRESHOLD, WARM_MMAP_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, WARM_TRIM_THRESHOLD);
+}
+
+void register_drawing_benchmarks(const std::vector<Workload>& workloads,
+                                 DrawingEngines& engines, Heap heap,
+                                 const Medians& default_medians)
+{
+    // The warm run repeats what the default run measured.
+    const auto wanted = [&](const Workload& workload, const char* engine) {
+        return heap == Heap::default_heap ||
+               median_of(default_medians, benchmark_name(workload, engine,
+                                                         Heap::default_heap)) >= 0;
+    };
     for (std::size_t i = 0; i < workloads.size(); ++i) {
         const Workload& workload = workloads[i];
         const DrawCall call = draw_call(workload);
@@ -70,21 +92,24 @@ void register_drawing_benchmarks(const std::vector<Workload>& workloads,
         TTF_Font* sdl_font = engines.sdl_fonts[i].get();
         FtBaseline* baseline = engines.baseline.get();
 
-        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[0]).c_str(),
+        if (wanted(workload, ENGINE_NAMES[0]))
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[0], heap).c_str(),
                                      [L, call](benchmark::State& state) {
                                          for (auto _ : state)
                                              glyphkiln_draw(L, call);
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[1]).c_str(),
+        if (wanted(workload, ENGINE_NAMES[1]))
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[1], heap).c_str(),
                                      [L, call](benchmark::State& state) {
                                          while (state.KeepRunningBatch(LUA_LOOP_CALLS))
                                              glyphkiln_draw_from_lua(L, call, LUA_LOOP_CALLS);
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[2]).c_str(),
+        if (wanted(workload, ENGINE_NAMES[2]))
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[2], heap).c_str(),
                                      [sdl_font, &workload](benchmark::State& state) {
                                          for (auto _ : state) {
                                              SdlSurface surface = sdl_ttf_draw(
@@ -94,7 +119,8 @@ void register_drawing_benchmarks(const std::vector<Workload>& workloads,
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[3]).c_str(),
+        if (wanted(workload, ENGINE_NAMES[3]))
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[3], heap).c_str(),
                                      [baseline, &workload](benchmark::State& state) {
                                          for (auto _ : state) {
                                              BaselineImage image = ft_baseline_draw(
@@ -109,7 +135,8 @@ void register_drawing_benchmarks(const std::vector<Workload>& workloads,
 }
 
 std::string drawing_table(const std::vector<Workload>& workloads,
-                          const DrawingEngines& engines, const Medians& medians)
+                          const DrawingEngines& engines, const Medians& default_medians,
+                          const Medians& warm_medians)
 {
     std::string table =
         "| workload | ppem | glyphkiln W×H | SDL2_ttf W×H | baseline W×H |\n"
@@ -123,18 +150,57 @@ std::string drawing_table(const std::vector<Workload>& workloads,
         table += " |\n";
     }
 
-    // The ratios of the call from Lua, as scripts make it, then from C.
-    table += "\n| workload | glyphkiln from C µs | glyphkiln from Lua µs | SDL2_ttf µs | "
-             "baseline µs | Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline |\n"
+    const Medians* heaps[2] = {&default_medians, &warm_medians};
+    constexpr Heap HEAPS[2] = {Heap::default_heap, Heap::warm};
+    table += "\nMicroseconds per call, default heap | warm heap:\n\n"
+             "| workload | glyphkiln from C | glyphkiln from Lua | SDL2_ttf | baseline "
+             "| warm: glyphkiln from C | glyphkiln from Lua | SDL2_ttf | baseline |\n"
              "|---|---|---|---|---|---|---|---|---|\n";
     for (const Workload& workload : workloads) {
-        double times[4];
-        for (int e = 0; e < 4; ++e)
-            times[e] = median_of(medians, benchmark_name(workload, ENGINE_NAMES[e]));
-        table += "| " + workload.name + " | " + micros(times[0]) + " | " + micros(times[1]) +
-                 " | " + micros(times[2]) + " | " + micros(times[3]) + " | " +
-                 ratio(times[1], times[2]) + " | " + ratio(times[1], times[3]) + " | " +
-                 ratio(times[0], times[2]) + " | " + ratio(times[0], times[3]) + " |\n";
+        table += "| " + workload.name;
+        for (int h = 0; h < 2; ++h)
+            for (int e = 0; e < 4; ++e)
+                table += " | " + micros(median_of(*heaps[h], benchmark_name(workload,
+                                                                             ENGINE_NAMES[e],
+                                                                             HEAPS[h])));
+        table += " |\n";
+    }
+
+    // The ratios of the call from Lua, as scripts make it, then from C; the
+    // traffic past this machine's second- and last-level caches.
+    const std::int64_t caches[2] = {cache_bytes(2), cache_bytes(3)};
+    table += "\nRatios, default heap | warm heap; memory traffic in bytes per output byte "
+             "past the L2 (" + std::to_string(caches[0] / 1024) + " KiB) and the L3 (" +
+             std::to_string(caches[1] / 1024) +
+             " KiB), computed from the passes' sizes:\n\n"
+             "| workload | Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline "
+             "| warm: Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline "
+             "| glyphkiln past L2 | past L3 | baseline past L2 | past L3 |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (std::size_t i = 0; i < workloads.size(); ++i) {
+        const Workload& workload = workloads[i];
+        table += "| " + workload.name;
+        for (int h = 0; h < 2; ++h) {
+            double times[4];
+            for (int e = 0; e < 4; ++e)
+                times[e] = median_of(*heaps[h], benchmark_name(workload, ENGINE_NAMES[e],
+                                                               HEAPS[h]));
+            table += " | " + ratio(times[1], times[2]) + " | " + ratio(times[1], times[3]) +
+                     " | " + ratio(times[0], times[2]) + " | " + ratio(times[0], times[3]);
+        }
+        const OutputSize drawn = engines.glyphkiln_sizes[i];
+        const OutputSize base = engines.baseline_sizes[i];
+        for (std::int64_t cache : caches)
+            table += " | " + (cache > 0 ? ratio(glyphkiln_traffic({drawn.width, drawn.height},
+                                                                  cache),
+                                                1)
+                                        : std::string("–"));
+        for (std::int64_t cache : caches)
+            table += " | " + (cache > 0 ? ratio(baseline_traffic({base.width, base.height},
+                                                                 cache),
+                                                1)
+                                        : std::string("–"));
+        table += " |\n";
     }
     return table;
 }

@@ -30,10 +30,22 @@ struct DrawingEngines {
 // std::runtime_error when an engine fails or draws nothing.
 void open_engines(const std::vector<Workload>& workloads, DrawingEngines& engines);
 
+// The drawings under glibc's default heap ("draw/...") or, run after it, with
+// the heap kept warm ("warm/...": large blocks from the heap, never trimmed,
+// so that no engine pays page faults). The warm ones only where the default
+// ones ran.
+enum class Heap { default_heap, warm };
+
 // workloads and engines must outlive the benchmark run.
 void register_drawing_benchmarks(const std::vector<Workload>& workloads,
-                                 DrawingEngines& engines);
+                                 DrawingEngines& engines, Heap heap,
+                                 const Medians& default_medians);
 
-// Markdown tables: output sizes, then median microseconds and ratios.
+// Sets the warm heap for the rest of the process.
+void keep_heap_warm();
+
+// Markdown tables: output sizes; median microseconds under both heaps; the
+// ratios under both heaps and the memory traffic per output byte.
 std::string drawing_table(const std::vector<Workload>& workloads,
-                          const DrawingEngines& engines, const Medians& medians);
+                          const DrawingEngines& engines, const Medians& default_medians,
+                          const Medians& warm_medians);

@@ -1,5 +1,6 @@
 // glyphkiln_bench: every engine and micro-benchmark in one process, the
 // repetitions interleaved, then the tables of medians.
+#include "bench/band_benchmarks.h"
 #include "bench/drawing_benchmarks.h"
 #include "bench/median_table.h"
 #include "bench/micro_benchmarks.h"
@@ -46,16 +47,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glyphkiln_bench: %s\n", failure.what());
         return 1;
     }
-    register_drawing_benchmarks(workloads, engines);
+    register_drawing_benchmarks(workloads, engines, Heap::default_heap, {});
+    std::vector<BandCall> band_calls;
+    register_band_benchmarks(workloads, engines.lua.get(), band_calls);
     register_thread_scaling_benchmarks(workloads);
     register_micro_benchmarks();
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    // The same drawings again with the heap kept warm: once set, glibc's
+    // thresholds cannot go back to their adaptive defaults, so this comes last.
+    keep_heap_warm();
+    register_drawing_benchmarks(workloads, engines, Heap::warm, reporter.medians());
+    MedianReporter warm_reporter;
+    benchmark::RunSpecifiedBenchmarks(&warm_reporter, "^warm/");
+
     std::printf("\nMedian microseconds per call (real time), one run:\n\n%s\n%s",
-                drawing_table(workloads, engines, reporter.medians()).c_str(),
+                drawing_table(workloads, engines, reporter.medians(), warm_reporter.medians())
+                    .c_str(),
                 micro_table(reporter.medians()).c_str());
+    std::printf("\nrender_text in one piece and in bands of the native band width, median "
+                "microseconds per call from C, and the plan's choice:\n\n%s",
+                band_table(band_calls, reporter.medians()).c_str());
     std::printf("\nThreads drawing at once, each with its own Lua state: throughput over N "
                 "times one thread's (%u CPUs):\n\n%s",
                 std::thread::hardware_concurrency(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,6 +130,103 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
     }
 }
 
+// Glyph images this small, kept where they are drawn again, keep their
+// pixels blended over the plain value: later rows on it are copies.
+constexpr std::int64_t BLENDED_PIXELS_MAX = 1024;
+
+// The kept blended pixels of glyph over plain in blend's colour, made when
+// missing; null for images without room, mono or narrower than a block.
+const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& blend,
+                                    const PlainBlend& plain)
+{
+    BlendedGlyph* kept = glyph.blended;
+    if (!kept || glyph.mono || glyph.width < 8 ||
+        std::int64_t{glyph.width} * glyph.rows > BLENDED_PIXELS_MAX)
+        return nullptr;
+    const bool same = kept->ready && kept->value == plain.value &&
+                      std::equal(kept->text, kept->text + 3, blend.text);
+    if (same)
+        return kept->pixels.data();
+    kept->ready = false;
+    const auto width = static_cast<std::size_t>(glyph.width);
+    try {
+        kept->pixels.resize(width * static_cast<std::size_t>(glyph.rows));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::uint32_t* out = kept->pixels.data();
+    for (int r = 0; r < glyph.rows; ++r, out += width) {
+        const std::uint8_t* coverage = glyph.buffer + std::int64_t{r} * glyph.pitch;
+        for (std::size_t x = 0; x < width; ++x)
+            out[x] = plain.by_coverage[coverage[x]];
+    }
+    kept->value = plain.value;
+    std::copy(blend.text, blend.text + 3, kept->text);
+    kept->ready = true;
+    return kept->pixels.data();
+}
+
+// Of eight pixels, those from first on hold value.
+inline bool hold_from(const std::uint32_t* pixels, std::uint32_t value, std::int64_t first)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
+    const __m128i low = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), wanted);
+    const __m128i high = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)), wanted);
+    const int held = _mm_movemask_ps(_mm_castsi128_ps(low)) |
+                     _mm_movemask_ps(_mm_castsi128_ps(high)) << 4;
+#else
+    int held = 0;
+    for (int k = 0; k < 8; ++k)
+        held |= (pixels[k] == value ? 1 : 0) << k;
+#endif
+    return (held | ((1 << first) - 1)) == 0xFF;
+}
+
+// A grey row whose pixels on the plain value are copied from the glyph's
+// blended pixels.
+__attribute__((always_inline)) inline void blit_blended_row(
+    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+    const std::uint8_t* coverage, const std::uint32_t* blended,
+    std::uint32_t* __restrict pixels, std::int64_t count)
+{
+    const std::uint32_t value = plain.value;
+    const std::uint8_t* const end = coverage + count;
+    bool copied = false;
+    for (; end - coverage >= 8; coverage += 8, blended += 8, pixels += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, coverage, 8);
+        copied = false;
+        if (eight == 0)
+            continue;
+        if (all_eight_hold(pixels, value)) {
+            std::memcpy(pixels, blended, 8 * sizeof *pixels);
+            copied = true;
+        } else {
+            for (int k = 0; k < 8; ++k)
+                blit_grey_pixel(blend, memo, coverage[k], pixels + k);
+        }
+    }
+    const std::int64_t left = end - coverage;
+    if (left == 0)
+        return;
+    // The last pixels as the block that ends with the row: those before them
+    // in it were just copied, and copying them again changes nothing.
+    const std::int64_t before = 8 - left;
+    if (copied && hold_from(pixels - before, value, before)) {
+        std::memcpy(pixels - before, blended - before, 8 * sizeof *pixels);
+        return;
+    }
+    for (; coverage < end; ++coverage, ++blended, ++pixels) {
+        if (*pixels == value)
+            *pixels = *blended;
+        else
+            blit_grey_pixel(blend, memo, *coverage, pixels);
+    }
+}
+
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
@@ -141,18 +239,33 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
     const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
     const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
-    for (std::int64_t py = box.y0; py < box.y1; ++py) {
-        const std::uint8_t* source = glyph.buffer + (py - y) * glyph.pitch;
-        std::uint32_t* pixels = row_values(bitmap, py) + box.x0;
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return;
+    const std::int64_t count = box.x1 - box.x0;
+    // Pointers step from row to row: bottom-up bitmaps go back a row each time.
+    const std::int64_t row_step = bitmap.top_down ? bitmap.width : -std::int64_t{bitmap.width};
+    std::uint32_t* pixels = row_values(bitmap, box.y0) + box.x0;
+    const std::uint8_t* source = glyph.buffer + (box.y0 - y) * glyph.pitch + (box.x0 - x);
+    const std::uint32_t* blended = blended_pixels(glyph, blend, plain);
+    if (blended) {
+        blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        for (std::int64_t py = box.y0; py < box.y1;
+             ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
+            blit_blended_row(blend, memo, plain, source, blended, pixels, count);
+        return;
+    }
+    for (std::int64_t py = box.y0; py < box.y1; ++py, pixels += row_step) {
+        const std::uint8_t* row = glyph.buffer + (py - y) * glyph.pitch;
         if (glyph.mono) {
-            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixels) {
+            std::uint32_t* pixel = pixels;
+            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixel) {
                 const std::int64_t gx = px - x;
-                if (source[gx >> 3] & (0x80 >> (gx & 7)))
-                    *pixels = blend_value(blend, memo, COVERAGE_LEVELS, *pixels);
+                if (row[gx >> 3] & (0x80 >> (gx & 7)))
+                    *pixel = blend_value(blend, memo, COVERAGE_LEVELS, *pixel);
             }
         } else {
-            blit_grey_row_with<store_plain>(blend, memo, plain, source + (box.x0 - x), pixels,
-                                            box.x1 - box.x0);
+            blit_grey_row_with<store_plain>(blend, memo, plain, row + (box.x0 - x), pixels,
+                                            count);
         }
     }
 }

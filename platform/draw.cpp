@@ -5,6 +5,7 @@
 
 #include "platform/blit.h"
 #include "platform/run_glyphs.h"
+#include "platform/run_placement.h"
 
 #include <algorithm>
 #include <climits>
@@ -74,6 +75,93 @@ void draw_lines(const BitmapRecord& bitmap, const PixelBox& clip, const FontReco
     }
 }
 
+// What every glyph of one call is drawn into.
+struct GlyphTarget {
+    const BitmapRecord& bitmap;
+    const PixelBox& clip;
+    const TextBlend& blend;
+    BlendMemo& memo;
+    const PlainBlend& plain;
+    const FontRecord& font;
+    std::int64_t baseline;
+    std::vector<std::uint8_t>* scratch;
+};
+
+// The glyph with its pen at pen; false when it has no image. image keeps the
+// metrics, its buffer is not to be used after.
+bool draw_glyph(const GlyphTarget& target, const CharGlyph& c, GlyphMode mode, std::int64_t pen,
+                GlyphImage* image)
+{
+    const PixelBox& clip = target.clip;
+    const GlyphArea area = {clamp_int(clip.x0 - pen), clamp_int(clip.y0 - target.baseline),
+                            clamp_int(clip.x1 - pen), clamp_int(clip.y1 - target.baseline)};
+    GlyphHold hold;
+    if (!char_image(target.font, c, mode, &area, image, &hold, target.scratch))
+        return false;
+    blit_glyph(target.bitmap, clip, target.blend, target.memo, target.plain, *image,
+               pen + image->left, target.baseline - image->top);
+    return true;
+}
+
+// Sizes rendered only where they can be seen give images that depend on the
+// clip, whichever face draws them.
+bool ink_follows_clip(const FontRecord& font)
+{
+    return font.ppem > CACHED_PPEM_MAX;
+}
+
+// Every character resolved, drawn where it reaches the clip and placed for
+// the next call of the same run. Gives the pen after the run.
+std::int64_t draw_walking(const GlyphTarget& target, const Run& run, std::int64_t x,
+                          RunPlacement& placement)
+{
+    bool placing = run.count > 0 && begin_placement(placement, run.font, run.text, run.count, run.advances);
+    std::int64_t pen = x;
+    const FaceChoice* previous = nullptr;
+    for (int i = 0; i < run.count;) {
+        const CharGlyph c = resolve_char(run.font, run.text, run.count, i, &previous);
+        PlacedChar placed = no_ink({c.face, c.glyph, GlyphMode::grey, c.turned, pen - x, 0, 0});
+        int own = 0;
+        if (c.face) {
+            placed.mode = glyph_mode(*c.face, run.font.ppem);
+            GlyphImage image;
+            if (draw_glyph(target, c, placed.mode, pen, &image)) {
+                own = char_advance(run.font, *c.face, image.advance);
+                if (ink_follows_clip(run.font)) {
+                    placed = unbounded_ink(placed);
+                } else if (image.buffer) {
+                    placed.ink_x0 = placed.pen + image.left;
+                    placed.ink_x1 = placed.ink_x0 + image.width;
+                }
+            }
+        }
+        placing = placing && place_char(placement, placed);
+        pen = advance_pen(run, c, i, pen, own);
+        i += c.units;
+    }
+    if (placing)
+        finish_placement(placement, pen - x);
+    return pen;
+}
+
+// The same run again: only the characters whose ink reaches the clip.
+std::int64_t draw_placed(const GlyphTarget& target, std::int64_t x,
+                         const RunPlacement& placement)
+{
+    const std::int64_t x0 = target.clip.x0 - x;
+    const std::int64_t x1 = target.clip.x1 - x;
+    const CharRange range = chars_reaching(placement, x0, x1);
+    for (std::size_t i = range.first; i < range.last; ++i) {
+        const PlacedChar& c = placement.chars[i];
+        if (!c.face || c.ink_x1 <= x0 || c.ink_x0 >= x1)
+            continue;
+        const CharGlyph glyph{c.face, c.glyph, 0, 0, c.turned};
+        GlyphImage image;
+        draw_glyph(target, glyph, c.mode, x + c.pen, &image);
+    }
+    return x + placement.end_pen;
+}
+
 BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advances)
 {
     const FontRecord* font = selected_font(dc);
@@ -103,28 +191,13 @@ BOOL draw(DcRecord* dc, int x, int y, LPCWSTR text, int count, const INT* advanc
     const bool visible = clip.x0 < clip.x1 && clip.y0 < clip.y1;
     const PlainBlend& plain = plain_for(ink, visible ? pixel_value(bitmap, clip.x0, clip.y0) : 0);
 
-    const std::int64_t baseline = std::int64_t{y} + font->ascent;
-    std::int64_t pen = x;
-    const FaceChoice* previous = nullptr;
-    for (int i = 0; i < count;) {
-        const CharGlyph c = resolve_char(*font, text, count, i, &previous);
-        int own = 0;
-        if (c.face) {
-            const GlyphMode mode = glyph_mode(*c.face, font->ppem);
-            const GlyphArea area = {clamp_int(clip.x0 - pen), clamp_int(clip.y0 - baseline),
-                                    clamp_int(clip.x1 - pen), clamp_int(clip.y1 - baseline)};
-            GlyphImage image;
-            GlyphHold hold;
-            if (char_image(*font, c, mode, &area, &image, &hold, &scratch)) {
-                blit_glyph(bitmap, clip, blend, memo, plain, image, pen + image.left,
-                           baseline - image.top);
-                own = char_advance(*font, *c.face, image.advance);
-            }
-        }
-        pen = advance_pen(run, c, i, pen, own);
-        i += c.units;
-    }
-    draw_lines(bitmap, clip, *font, blend, x, pen, y);
+    const GlyphTarget target{bitmap, clip, blend, memo, plain, *font,
+                             std::int64_t{y} + font->ascent, &scratch};
+    RunPlacement& placement = last_placement();
+    const std::int64_t end = count > 0 && same_placement(placement, *font, text, count, advances)
+                                 ? draw_placed(target, x, placement)
+                                 : draw_walking(target, run, x, placement);
+    draw_lines(bitmap, clip, *font, blend, x, end, y);
     return TRUE;
 }
 
@@ -144,4 +217,11 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* clip, LPCWSTR t
     } catch (...) {
         return FALSE;
     }
+}
+
+BOOL platform_draws_alike_in_pieces(HDC dc)
+{
+    DcRecord* record = dc_record(dc);
+    const FontRecord* font = record ? selected_font(record) : nullptr;
+    return font && !ink_follows_clip(*font);
 }

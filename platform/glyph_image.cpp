@@ -60,7 +60,8 @@ bool sbit_image(FtCache& cache, const FaceChoice& face, FT_UInt glyph, int ppem,
     *image = GlyphImage{drawable ? sbit->buffer : nullptr, sbit->pitch, sbit->width,
                         sbit->height, sbit->left, sbit->top,
                         sbit->format == FT_PIXEL_MODE_MONO, sbit->xadvance};
-    keep_memo_image(cache.sbit_memo, cache.manager, face.source, glyph, ppem, mode, node, *image);
+    *image = keep_memo_image(cache.sbit_memo, cache.manager, face.source, glyph, ppem, mode, node,
+                             *image);
     return true;
 }
 

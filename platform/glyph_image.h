@@ -20,6 +20,15 @@ constexpr int SBIT_PPEM_MAX = 100;
 
 enum class GlyphMode : unsigned char { grey, mono };
 
+// A glyph's pixels blended over one plain pixel value in one text colour,
+// kept with a glyph image that is drawn again and again (blit.cpp makes it).
+struct BlendedGlyph {
+    bool ready = false;
+    std::uint32_t value = 0;
+    int text[3] = {};
+    std::vector<std::uint32_t> pixels; // width * rows
+};
+
 struct GlyphImage {
     // Null when there is nothing to draw.
     const std::uint8_t* buffer;
@@ -33,6 +42,9 @@ struct GlyphImage {
     bool mono;
     // This load's hinted advance in pixels, before the font's own rules.
     int advance;
+    // Room for the blended pixels where the image is kept (small bitmaps in
+    // the memo); null elsewhere.
+    BlendedGlyph* blended = nullptr;
 };
 
 // Keeps a cache node alive while its image is in use.

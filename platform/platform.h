@@ -130,4 +130,9 @@ DWORD GetLastError();
 int platform_live_objects();
 int platform_thread_caches();
 
+// Not a Win32 operation: false when ExtTextOutW renders the glyphs of the
+// font selected in dc only where the bitmap shows them (sizes too large to
+// cache), so that a run drawn in pieces could differ from the run drawn whole.
+BOOL platform_draws_alike_in_pieces(HDC dc);
+
 #endif

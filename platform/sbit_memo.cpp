@@ -22,15 +22,25 @@ const GlyphImage* find_memo_image(const SbitMemo& memo, const FaceSource* source
     return nullptr;
 }
 
-void keep_memo_image(SbitMemo& memo, FTC_Manager manager, FaceSource* source, FT_UInt glyph,
-                     int ppem, GlyphMode mode, FTC_Node node, const GlyphImage& image)
+const GlyphImage& keep_memo_image(SbitMemo& memo, FTC_Manager manager, FaceSource* source,
+                                  FT_UInt glyph, int ppem, GlyphMode mode, FTC_Node node,
+                                  const GlyphImage& image)
 {
     SbitMemoEntry& entry = memo.entries[slot_of(source, glyph, ppem)];
     // The new node is referenced before the old one is let go, so a node
     // that serves both stays.
     if (entry.source)
         FTC_Node_Unref(entry.node, manager);
-    entry = SbitMemoEntry{source, glyph, ppem, mode, node, image};
+    entry.source = source;
+    entry.glyph = glyph;
+    entry.ppem = ppem;
+    entry.mode = mode;
+    entry.node = node;
+    entry.image = image;
+    // The blended pixels were another glyph's; their memory serves the next.
+    entry.blended.ready = false;
+    entry.image.blended = &entry.blended;
+    return entry.image;
 }
 
 void release_memo(SbitMemo& memo, FTC_Manager manager)
@@ -38,6 +48,8 @@ void release_memo(SbitMemo& memo, FTC_Manager manager)
     for (SbitMemoEntry& entry : memo.entries) {
         if (entry.source)
             FTC_Node_Unref(entry.node, manager);
-        entry = SbitMemoEntry{};
+        entry.source = nullptr;
+        entry.node = nullptr;
+        entry.blended = BlendedGlyph{};
     }
 }

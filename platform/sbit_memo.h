@@ -10,7 +10,8 @@ struct SbitMemoEntry {
     int ppem;
     GlyphMode mode;
     FTC_Node node; // one reference, the entry's own
-    GlyphImage image;
+    GlyphImage image; // its blended points at the entry's own
+    BlendedGlyph blended;
 };
 
 // Direct-mapped: a glyph has one place, where it displaces what was there.
@@ -26,8 +27,9 @@ struct SbitMemo {
 const GlyphImage* find_memo_image(const SbitMemo& memo, const FaceSource* source,
                                   FT_UInt glyph, int ppem, GlyphMode mode);
 
-// Keeps image, taking over node's reference, in place of the entry there.
-void keep_memo_image(SbitMemo& memo, FTC_Manager manager, FaceSource* source, FT_UInt glyph,
+// Keeps image, taking over node's reference, in place of the entry there,
+// and gives the kept image.
+const GlyphImage& keep_memo_image(SbitMemo& memo, FTC_Manager manager, FaceSource* source, FT_UInt glyph,
                      int ppem, GlyphMode mode, FTC_Node node, const GlyphImage& image);
 
 // Gives every node back to the cache.

@@ -90,24 +90,32 @@ Reciprocal reciprocal_for(SampledChannel sampled)
     return reciprocal;
 }
 
-void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, std::size_t columns,
-                         std::size_t rows, std::uint32_t colour, std::size_t channel,
+// Rows of source_row_bytes and target_row_bytes, of which columns pixels
+// are converted.
+struct RowSpan {
+    std::size_t columns;
+    std::size_t rows;
+    std::size_t source_row_bytes;
+    std::size_t target_row_bytes;
+};
+
+void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowSpan& span,
+                         std::uint32_t colour, std::size_t channel,
                          const Reciprocal& reciprocal, std::uint8_t* output)
 {
-    const std::size_t row_bytes = columns * 4;
     // Plain stores also for outputs larger than the cache: the script reads
     // the buffer next, and streaming stores were no faster called from Lua.
     const RowConversion conversion{channel, colour, reciprocal};
     const RowConverter convert_row = row_converter(unit);
     // The drawn bitmap is bottom-up: its last memory row is the top row.
-    for (std::size_t r = 0; r < rows; ++r)
-        convert_row(bitmap + (rows - 1 - r) * row_bytes, columns, conversion,
-                    output + r * row_bytes);
+    for (std::size_t r = 0; r < span.rows; ++r)
+        convert_row(bitmap + (span.rows - 1 - r) * span.source_row_bytes, span.columns,
+                    conversion, output + r * span.target_row_bytes);
 }
 
 // Any other pair of values: one finished pixel per possible sample.
-void write_by_table(const std::uint8_t* bitmap, std::size_t columns, std::size_t rows,
-                    std::uint32_t colour, SampledChannel sampled, std::uint8_t* output)
+void write_by_table(const std::uint8_t* bitmap, const RowSpan& span, std::uint32_t colour,
+                    SampledChannel sampled, std::uint8_t* output)
 {
     std::uint32_t pixel_for_sample[256];
     for (int sample = 0; sample < 256; ++sample) {
@@ -116,16 +124,32 @@ void write_by_table(const std::uint8_t* bitmap, std::size_t columns, std::size_t
         pixel_for_sample[sample] = colour | alpha << 24;
     }
 
-    const std::size_t row_bytes = columns * 4;
     const std::size_t channel = static_cast<std::size_t>(sampled.channel);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t* source = bitmap + (rows - 1 - r) * row_bytes + channel;
-        std::uint8_t* target = output + r * row_bytes;
-        for (std::size_t x = 0; x < columns; ++x) {
+    for (std::size_t r = 0; r < span.rows; ++r) {
+        const std::uint8_t* source =
+            bitmap + (span.rows - 1 - r) * span.source_row_bytes + channel;
+        std::uint8_t* target = output + r * span.target_row_bytes;
+        for (std::size_t x = 0; x < span.columns; ++x) {
             const std::uint32_t pixel = pixel_for_sample[source[x * 4]];
             std::memcpy(target + x * 4, &pixel, 4);
         }
     }
+}
+
+void write_span(VectorUnit unit, const std::uint8_t* bitmap, const RowSpan& span,
+                std::uint32_t color, SampledChannel sampled, std::uint8_t* output)
+{
+    const std::uint32_t colour = color & COLOR_MASK;
+    // contrast_background gives only these; other values take the general path.
+    const bool contrast_pair =
+        (sampled.background_value == 0 || sampled.background_value == 255) &&
+        sampled.text_value >= 0 && sampled.text_value <= 255;
+    if (contrast_pair)
+        write_by_reciprocal(unit, bitmap, span, colour,
+                            static_cast<std::size_t>(sampled.channel), reciprocal_for(sampled),
+                            output);
+    else
+        write_by_table(bitmap, span, colour, sampled, output);
 }
 
 } // namespace
@@ -144,18 +168,20 @@ void write_output_pixels_using(VectorUnit unit, const std::uint8_t* bitmap, std:
 {
     if (width < 1 || height < 1)
         return;
-
-    const std::uint32_t colour = color & COLOR_MASK;
     const std::size_t columns = static_cast<std::size_t>(width);
-    const std::size_t rows = static_cast<std::size_t>(height);
-    // contrast_background gives only these; other values take the general path.
-    const bool contrast_pair =
-        (sampled.background_value == 0 || sampled.background_value == 255) &&
-        sampled.text_value >= 0 && sampled.text_value <= 255;
-    if (contrast_pair)
-        write_by_reciprocal(unit, bitmap, columns, rows, colour,
-                            static_cast<std::size_t>(sampled.channel), reciprocal_for(sampled),
-                            output);
-    else
-        write_by_table(bitmap, columns, rows, colour, sampled, output);
+    write_span(unit, bitmap, {columns, static_cast<std::size_t>(height), columns * 4, columns * 4},
+               color, sampled, output);
+}
+
+void write_output_columns(const std::uint8_t* bitmap, std::int32_t bitmap_width,
+                          std::int32_t columns, std::int32_t height, std::uint32_t color,
+                          SampledChannel sampled, std::uint8_t* output,
+                          std::int32_t output_width)
+{
+    if (columns < 1 || height < 1)
+        return;
+    const RowSpan span{static_cast<std::size_t>(columns), static_cast<std::size_t>(height),
+                       static_cast<std::size_t>(bitmap_width) * 4,
+                       static_cast<std::size_t>(output_width) * 4};
+    write_span(best_vector_unit(), bitmap, span, color, sampled, output);
 }

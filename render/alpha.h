@@ -50,3 +50,12 @@ void write_output_pixels(const std::uint8_t* bitmap, std::int32_t width,
 void write_output_pixels_using(VectorUnit unit, const std::uint8_t* bitmap, std::int32_t width,
                                std::int32_t height, std::uint32_t color,
                                SampledChannel sampled, std::uint8_t* output);
+
+// The same for a band of the picture: the first columns of a bitmap whose
+// rows are bitmap_width pixels long go to output rows output_width pixels
+// apart, output pointing at the band's first column. Nothing else of output
+// is written.
+void write_output_columns(const std::uint8_t* bitmap, std::int32_t bitmap_width,
+                          std::int32_t columns, std::int32_t height, std::uint32_t color,
+                          SampledChannel sampled, std::uint8_t* output,
+                          std::int32_t output_width);

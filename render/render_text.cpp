@@ -2,10 +2,12 @@
 
 #include "platform/platform.h"
 #include "render/alpha.h"
+#include "render/band_plan.h"
 #include "render/cluster_layout.h"
 #include "render/gdi_guards.h"
 #include "render/output_buffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
@@ -40,10 +42,9 @@ bool fits_output_size(std::int32_t width, std::int32_t height)
     return bytes >= 0 && bytes <= std::numeric_limits<std::int32_t>::max();
 }
 
-} // namespace
-
-DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
-                       const DrawParams& params)
+// Bands of 0 columns: as the platform chooses.
+DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
+                  const DrawParams& params, std::int32_t max_band_columns)
 {
     DrawResult result{};
     if (!text || !face) {
@@ -118,7 +119,10 @@ DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
         return result;
     }
 
-    const BITMAPINFO header = bitmap_header(result.width, result.height);
+    const BandPlan bands = max_band_columns > 0
+                               ? plan_bands_of(memory.dc, result.width, max_band_columns)
+                               : plan_bands(memory.dc, result.width, result.height);
+    const BITMAPINFO header = bitmap_header(bands.columns, result.height);
     void* bits = nullptr;
     SelectedObject bitmap{CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits,
                                            nullptr, 0)};
@@ -143,19 +147,35 @@ DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
     const std::uint32_t color = static_cast<std::uint32_t>(params.color);
     const Background background = contrast_background(color);
     const SampledChannel sampled = choose_sampled_channel(color, background);
-    fill_background(static_cast<std::uint32_t*>(bits), result.width, result.height,
-                    background_fill_value(background));
-
     SetTextColor(memory.dc, to_colorref(color));
     SetBkMode(memory.dc, TRANSPARENT);
-    ExtTextOutW(memory.dc, origin_x, 0, 0, nullptr, text, static_cast<UINT>(n),
-                spaced ? unit_advances.get() : nullptr);
-    unit_advances.reset();
-    unit_spacing.reset();
-
-    // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
-    GdiFlush();
-    write_output_pixels(static_cast<const std::uint8_t*>(bits), result.width,
-                        result.height, color, sampled, output.bytes);
+    // Each band is filled, drawn with the run moved left by the band's first
+    // column and clipped by its bitmap, and converted into its columns.
+    for (std::int32_t x0 = 0; x0 < result.width; x0 += bands.columns) {
+        fill_background(static_cast<std::uint32_t*>(bits), bands.columns, result.height,
+                        background_fill_value(background));
+        ExtTextOutW(memory.dc, origin_x - x0, 0, 0, nullptr, text, static_cast<UINT>(n),
+                    spaced ? unit_advances.get() : nullptr);
+        // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
+        GdiFlush();
+        const std::int32_t columns = std::min(bands.columns, result.width - x0);
+        write_output_columns(static_cast<const std::uint8_t*>(bits), bands.columns, columns,
+                             result.height, color, sampled,
+                             output.bytes + static_cast<std::size_t>(x0) * 4, result.width);
+    }
     return result;
+}
+
+} // namespace
+
+DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
+                       const DrawParams& params)
+{
+    return render(L, text, face, params, 0);
+}
+
+DrawResult render_text_in_bands(lua_State* L, const wchar_t* text, const wchar_t* face,
+                                const DrawParams& params, std::int32_t max_band_columns)
+{
+    return render(L, text, face, params, max_band_columns < 1 ? 1 : max_band_columns);
 }

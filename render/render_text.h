@@ -41,3 +41,10 @@ constexpr std::int32_t STATUS_BITMAP_FAILED = -3;
 // pushed or left acquired then.
 DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
                        const DrawParams& params);
+
+// render_text with the picture drawn in bands of at most max_band_columns
+// columns (at least 1) instead of the platform's own choice, where the
+// platform draws the font alike in pieces; the output is the same for every
+// band width.
+DrawResult render_text_in_bands(lua_State* L, const wchar_t* text, const wchar_t* face,
+                                const DrawParams& params, std::int32_t max_band_columns);

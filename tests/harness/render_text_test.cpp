@@ -10,9 +10,10 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -103,6 +104,125 @@ TEST(RenderText, RefusedSizeKeepsTheLaidOutOrigin)
     EXPECT_EQ(result.origin_x, (1 << 30) - one.width);
     EXPECT_EQ(lua_gettop(state.L), 0);
     EXPECT_EQ(platform_live_objects(), 0);
+}
+
+// The picture drawn in bands is the picture drawn in one piece, whatever the
+// band width: glyphs cut by a band's edge, ink past the advance, lines across
+// the run, pens moving left, bands with no ink and a last band narrower than
+// the others.
+struct BandCase {
+    const char* name;
+    const wchar_t* text;
+    const wchar_t* face;
+    DrawParams params;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct Picture {
+    DrawResult result;
+    std::string bytes;
+};
+
+Picture draw_in_bands(lua_State* L, const BandCase& c, std::int32_t band_columns)
+{
+    Picture picture{render_text_in_bands(L, c.text, c.face, c.params, band_columns), {}};
+    if (picture.result.width > 0) {
+        const auto* bytes = static_cast<const char*>(lua_touserdata(L, -1));
+        picture.bytes.assign(bytes, lua_objlen(L, -1));
+    }
+    lua_settop(L, 0);
+    return picture;
+}
+
+class RenderTextBands : public testing::TestWithParam<BandCase> {};
+
+TEST_P(RenderTextBands, EveryBandWidthGivesTheSamePicture)
+{
+    const BandCase& c = GetParam();
+    LuaState state;
+    // Another run first: the picture in one piece is drawn from a fresh walk
+    // of its run, not from what an earlier call of the same run kept.
+    draw_in_bands(state.L, {"other", L"x", L"DejaVu Sans", PLAIN}, INT32_MAX);
+    const Picture whole = draw_in_bands(state.L, c, INT32_MAX);
+    const Picture again = draw_in_bands(state.L, c, INT32_MAX);
+    EXPECT_TRUE(again.bytes == whole.bytes) << "drawn again from what the first call kept";
+    ASSERT_GE(whole.result.width, 40);
+    ASSERT_EQ(whole.bytes.size(),
+              static_cast<std::size_t>(whole.result.width) * whole.result.height * 4);
+    // Some text colour reaches the picture, so that equal pictures mean something.
+    ASSERT_NE(whole.bytes.find_first_not_of('\0', 3), std::string::npos);
+
+    const std::int32_t width = whole.result.width;
+    for (std::int32_t columns : {width, 1, 3, 7, 16, 33, 64, width / 2, width - 1}) {
+        draw_in_bands(state.L, {"other", L"x", L"DejaVu Sans", PLAIN}, INT32_MAX);
+        const Picture banded = draw_in_bands(state.L, c, columns);
+        EXPECT_EQ(banded.result.width, whole.result.width) << columns << " columns";
+        EXPECT_EQ(banded.result.height, whole.result.height) << columns << " columns";
+        EXPECT_EQ(banded.result.origin_x, whole.result.origin_x) << columns << " columns";
+        EXPECT_TRUE(banded.bytes == whole.bytes) << columns << " columns";
+    }
+    EXPECT_EQ(platform_live_objects(), 0);
+}
+
+constexpr DrawParams with(std::int32_t height, std::int32_t color, std::int32_t spacing,
+                          std::int32_t weight, std::int32_t italic, std::int32_t underline,
+                          std::int32_t strikeout)
+{
+    return {height, color, spacing, weight, italic, underline, strikeout};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, RenderTextBands,
+    testing::Values(
+        BandCase{"GlyphsAcrossEdges", L"Hello, World! WAVE", L"DejaVu Sans", PLAIN},
+        BandCase{"OverlappingNegativeSpacing", L"Mmmm WWW", L"DejaVu Sans",
+                 with(-40, 0x336699, -12, 400, 0, 0, 0)},
+        BandCase{"PenMovingLeft", L"ABCDE", L"DejaVu Sans",
+                 with(-30, 0x000000, -60, 400, 0, 0, 0)},
+        BandCase{"SyntheticItalicOverhang", L"fffjjj lll", L"DejaVu Serif",
+                 with(-44, 0x204080, 3, 700, 1, 0, 0)},
+        BandCase{"ItalicFace", L"ffff Tyf", L"DejaVu Sans",
+                 with(-36, 0xC03020, 0, 400, 1, 0, 0)},
+        BandCase{"StrikeOutAndUnderline", L"a  b", L"DejaVu Sans",
+                 with(-30, 0x7F7F7F, 0, 400, 0, 1, 1)},
+        BandCase{"BandsWithoutInk", L"i  i", L"DejaVu Sans",
+                 with(-24, 0xFFFFFF, 90, 400, 0, 0, 0)},
+        BandCase{"BilevelGlyphs", L"Hello bilevel", L"Liberation Sans",
+                 with(-12, 0x000000, 0, 400, 0, 0, 0)},
+        BandCase{"FallbackAndColourStrike", L"A\u65E5\xD83D\xDE00z", L"DejaVu Sans",
+                 with(-40, 0x102030, 0, 400, 0, 0, 0)},
+        BandCase{"SizeRenderedWhereSeen", L"Wg", L"DejaVu Sans",
+                 with(-600, 0x336699, 0, 400, 0, 0, 1)},
+        BandCase{"VerticalFont", L"\u7E26\u66F8\u304D\u300C\u30E9\u30FC\u30E1\u30F3\u300DAb1",
+                 L"@Noto Sans CJK JP", with(-40, 0x1A1A1A, 2, 400, 0, 0, 1)},
+        BandCase{"VerticalSyntheticBoldItalic", L"\u3042\u3001\u3044\u3002\u300E\u300F",
+                 L"@IPAGothic", with(-30, 0x204080, 0, 700, 1, 0, 0)}),
+    [](const testing::TestParamInfo<BandCase>& info) { return info.param.name; });
+
+// A run kept from a face's horizontal form serves no band of the same text
+// in its vertical form, whose glyphs turn, nor the other way round.
+TEST(RenderTextBands, RunOfOneFormIsNotReusedForTheOther)
+{
+    LuaState state;
+    const wchar_t* text = L"\u3042\u3044\u3046\u30FC\u65E5\u672C";
+    const BandCase forms[2] = {{"horizontal", text, L"Noto Sans CJK JP", PLAIN},
+                               {"vertical", text, L"@Noto Sans CJK JP", PLAIN}};
+    Picture whole[2];
+    for (int f = 0; f < 2; ++f) {
+        draw_in_bands(state.L, {"other", L"x", L"DejaVu Sans", PLAIN}, INT32_MAX);
+        whole[f] = draw_in_bands(state.L, forms[f], INT32_MAX);
+        ASSERT_GT(whole[f].result.width, 0);
+    }
+    ASSERT_FALSE(whole[0].bytes == whole[1].bytes);
+    for (int f = 0; f < 2; ++f) {
+        draw_in_bands(state.L, forms[1 - f], INT32_MAX);
+        const Picture banded = draw_in_bands(state.L, forms[f], 16);
+        EXPECT_TRUE(banded.bytes == whole[f].bytes) << forms[f].name << " after the other form";
+    }
 }
 
 } // namespace

@@ -88,6 +88,16 @@ for _, face in ipairs(VERTICAL_FACES) do
         end
     end
 end
+-- Pictures drawn in bands by one build and whole by the other (the DLL's
+-- bands begin at 512 KiB, the native build's at 8 MiB): glyphs cut by a
+-- band's edge, ink past the advance, lines across every band.
+local LONG_LATIN = string.rep("Hello, World! fi ffl AV To 0123456789 ", 4)
+local LONG_CJK = string.rep(CJK_TEXTS[1], 12)
+cases[#cases + 1] = { string.rep(LONG_LATIN, 3), "DejaVu Sans", -150, 0x102030, -3, 400, 1, 1 }
+cases[#cases + 1] = { LONG_LATIN, "DejaVu Sans", -48, 0x336699, 0, 400, 1, 1 }
+cases[#cases + 1] = { LONG_LATIN, "DejaVu Serif", -30, 0x000000, -6, 700, 1, 0 }
+cases[#cases + 1] = { LONG_LATIN, "Liberation Sans", 40, 0xC03020, 9, 400, 0, 1 }
+cases[#cases + 1] = { LONG_CJK, "Noto Sans CJK JP", 48, 0x204080, 0, 400, 0, 0 }
 -- The statuses as well.
 cases[#cases + 1] = { "", "DejaVu Sans", -48, 0, 0, 400, 0, 0 }
 cases[#cases + 1] = { "MM", "DejaVu Sans", -48, 0, -2 ^ 30, 400, 0, 0 }

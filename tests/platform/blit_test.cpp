@@ -1,5 +1,6 @@
 // Glyph rows blended into a bitmap: both ways of storing pixels on the plain
-// value agree with the blend rule, coverage by coverage.
+// value, and copies of the pixels a glyph keeps blended, agree with the blend
+// rule, coverage by coverage.
 #include "platform/blit.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,35 @@ const BlitCase blit_cases[] = {
     {"three_wide", 0x000000, 0xFFFFFFFF, 3}, // a buffer smaller than a row of eight
 };
 
-// Where the glyph lies: with room after each row, flush with the bitmap's
-// right edge, or cut by the clip box.
+// Where the glyph lies: with room around each row, flush with the bitmap's
+// right or left edge or both, or cut by the clip box. A row's last pixels
+// may be blended in a block of eight that reaches into the room beside it.
 struct Placement {
     const char* name;
+    int left_margin;  // bitmap columns left of the glyph
     int right_margin; // bitmap columns right of the glyph
     int clipped;      // glyph columns cut off by the clip box
 };
 
-const Placement placements[] = {{"room after", 13, 0}, {"at right edge", 0, 0},
-                                {"clipped", 13, 3}};
+const Placement placements[] = {{"room after", 5, 13, 0},   {"at right edge", 5, 0, 0},
+                                {"clipped", 5, 13, 3},      {"at left edge", 0, 13, 0},
+                                {"at both edges", 0, 0, 0}, {"little room", 2, 1, 0}};
+
+// Whether the glyph keeps its pixels blended over the plain value, and what
+// they were made for before this blit.
+enum class Kept { none, fresh, made_before, other_colour, other_fill };
+
+// The glyph drawn on a plain bitmap of its own, in color over fill.
+void blit_elsewhere(const GlyphImage& glyph, COLORREF color, std::uint32_t fill)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(glyph.width) * glyph.rows, fill);
+    const BitmapRecord bitmap{new_header(ObjectKind::bitmap), glyph.width, glyph.rows, true,
+                              reinterpret_cast<std::uint8_t*>(pixels.data())};
+    TextInk& ink = ink_for(color);
+    BlendMemo memo = ink.memo;
+    blit_glyph(bitmap, {0, 0, glyph.width, glyph.rows}, ink.blend, memo, plain_for(ink, fill),
+               glyph, 0, 0);
+}
 
 class Blit : public testing::TestWithParam<BlitCase> {};
 
@@ -69,16 +89,26 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
         coverage[i] = static_cast<std::uint8_t>(i * 97); // 97 is odd: every value once
     for (int x = 0; x < 8 && x < glyph_width; ++x)
         coverage[(glyph_rows - 1) * glyph_width + x] = 0;
-    const GlyphImage glyph{coverage.data(), glyph_width, glyph_width, glyph_rows, 0, 0, false, 0};
-
     for (const Placement& placement : placements)
-    for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles}) {
+    for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles})
+    for (Kept kept : {Kept::none, Kept::fresh, Kept::made_before, Kept::other_colour,
+                      Kept::other_fill}) {
         if (!plain_stores_available(stores))
             continue;
         SCOPED_TRACE(testing::Message() << (stores == PlainStores::loads ? "loads" : "shuffles")
-                                        << ", " << placement.name);
-        const int width = 5 + glyph_width + placement.right_margin;
-        const int clip_x1 = 5 + glyph_width - placement.clipped;
+                                        << ", " << placement.name << ", kept "
+                                        << static_cast<int>(kept));
+        GlyphImage glyph{coverage.data(), glyph_width, glyph_width, glyph_rows, 0, 0, false, 0};
+        BlendedGlyph blended;
+        if (kept != Kept::none)
+            glyph.blended = &blended;
+        if (kept == Kept::made_before || kept == Kept::other_fill)
+            blit_elsewhere(glyph, c.color, kept == Kept::made_before ? c.fill : c.fill ^ 0x010101);
+        if (kept == Kept::other_colour)
+            blit_elsewhere(glyph, c.color ^ 0x010101, c.fill);
+        const int x0 = placement.left_margin;
+        const int width = x0 + glyph_width + placement.right_margin;
+        const int clip_x1 = x0 + glyph_width - placement.clipped;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, c.fill);
         for (std::size_t i = 0; i < pixels.size(); i += 37)
             pixels[i] = 0x00123456u + static_cast<std::uint32_t>(i);
@@ -86,6 +116,11 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
         for (int y = 0; y < height; y += 3)
             for (int x = clip_x1; x < width && x < clip_x1 + 3; ++x)
                 pixels[y * width + x] = 0x00654321u + static_cast<std::uint32_t>(x);
+        // And just before it in others.
+        for (int y = 1; y < height; y += 3)
+            for (int x = x0 - 2; x < x0; ++x)
+                if (x >= 0)
+                    pixels[y * width + x] = 0x00765432u + static_cast<std::uint32_t>(x);
         const std::vector<std::uint32_t> before = pixels;
         const BitmapRecord bitmap{new_header(ObjectKind::bitmap), width, height, true,
                                   reinterpret_cast<std::uint8_t*>(pixels.data())};
@@ -93,11 +128,11 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
         BlendMemo memo = ink.memo;
         const PlainBlend& plain = plain_for(ink, c.fill);
         blit_glyph_using(stores, bitmap, {0, 0, clip_x1, height}, ink.blend, memo, plain, glyph,
-                         5, 1);
+                         x0, 1);
 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const int gx = x - 5;
+                const int gx = x - x0;
                 const int gy = y - 1;
                 const bool under = gx >= 0 && gx < glyph_width && gy >= 0 && gy < glyph_rows &&
                                    x < clip_x1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -447,6 +448,55 @@ TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
                 }
             }
         }
+    }
+}
+
+// A picture converted band by band, from band bitmaps wider than the columns
+// they hand on, is the picture converted whole; a band writes its own columns
+// of the output and nothing else. Both the reciprocal and the table path.
+TEST(WriteOutputColumns, BandsMakeTheWholePicture)
+{
+    constexpr int width = 101;
+    constexpr int height = 4;
+    for (std::uint32_t color : {0x336699u, 0xFFFFFFu})
+    for (SampledChannel sampled : {choose_sampled_channel(color, contrast_background(color)),
+                                   SampledChannel{GREEN, 40, 200}})
+    for (int band : {1, 7, 32, 33, 50, 100}) {
+        SCOPED_TRACE(testing::Message() << "color 0x" << std::hex << color << std::dec
+                                        << " background " << sampled.background_value
+                                        << " band " << band);
+        Bytes whole(std::size_t{4} * width * height);
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            whole[i] = static_cast<std::uint8_t>(i * 29 + 3);
+        Bytes expected(whole.size());
+        write_output_pixels(whole.data(), width, height, color, sampled, expected.data());
+
+        // Each band bitmap holds its columns of whole, then columns the
+        // conversion must not hand on.
+        const int band_width = band + 3;
+        Bytes output(whole.size() + 4, OUTPUT_SENTINEL);
+        for (int x0 = 0; x0 < width; x0 += band) {
+            const int columns = std::min(band, width - x0);
+            Bytes bitmap(std::size_t{4} * band_width * height, 0xEE);
+            for (int m = 0; m < height; ++m)
+                std::memcpy(&bitmap[std::size_t{4} * m * band_width],
+                            &whole[(std::size_t{1} * m * width + x0) * 4],
+                            std::size_t{4} * columns);
+            const Bytes before = output;
+            write_output_columns(bitmap.data(), band_width, columns, height, color, sampled,
+                                 output.data() + std::size_t{4} * x0, width);
+            for (int r = 0; r < height; ++r)
+                for (int x = 0; x < width; ++x) {
+                    if (x >= x0 && x < x0 + columns)
+                        continue;
+                    const std::size_t at = (std::size_t{1} * r * width + x) * 4;
+                    ASSERT_EQ(Bytes(&output[at], &output[at] + 4),
+                              Bytes(&before[at], &before[at] + 4))
+                        << "band at " << x0 << " wrote row " << r << " x " << x;
+                }
+        }
+        ASSERT_EQ(Bytes(output.begin(), output.end() - 4), expected);
+        ASSERT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
     }
 }
 

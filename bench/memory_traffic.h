@@ -1,0 +1,26 @@
+// Bytes each engine moves past a cache per output byte, computed from the
+// sizes of the passes it makes (this machine's perf has no cache counters):
+// a pass over a buffer larger than the cache moves all its bytes once, a pass
+// over one that fits moves none, and the output is always written once.
+// Glyph blending over a bitmap already out of the cache is not counted, so
+// figures above 1 are lower bounds.
+#pragma once
+
+#include <cstdint>
+
+struct PassSizes {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// glyphkiln: the background fill, the drawing and the conversion of each band
+// bitmap its plan draws into.
+double glyphkiln_traffic(PassSizes output, std::int64_t cache_bytes);
+
+// The FreeType baseline: a byte of coverage per pixel, zeroed, blitted and
+// read back, then the output.
+double baseline_traffic(PassSizes output, std::int64_t cache_bytes);
+
+// The size of the first processor's cache of this level, as the kernel
+// reports it; 0 when it does not.
+std::int64_t cache_bytes(int level);
