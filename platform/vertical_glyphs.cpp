@@ -70,9 +70,13 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
         return false;
     FT_Glyph_Metrics m = slot->metrics;
     FT_Pos dx = m.horiBearingY + m.vertBearingY;
+    const FaceTables& tables = face.source->tables;
     if (face.synthetic_bold) {
         // The emboldened glyph's box is its outline's, and it is centred
-        // again in its vertical advance, on whole pixels.
+        // again in its vertical advance, on whole pixels. Its top is cut at
+        // the font's ascent after the centring: a glyph set high in the em
+        // (closing brackets, 、。 in their vertical forms) moves by the cut
+        // and loses the ink above it.
         const FT_Pos strength = static_cast<FT_Pos>(ppem) * 64 / 24;
         FT_Outline_EmboldenXY(&slot->outline, strength, strength);
         FT_BBox cbox;
@@ -80,11 +84,13 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
         m.width = cbox.xMax - cbox.xMin;
         m.height = cbox.yMax - cbox.yMin;
         m.horiBearingX = cbox.xMin;
-        m.horiBearingY = cbox.yMax;
         m.vertBearingY = (m.vertAdvance - m.height) / 2;
+        const FT_Pos ascent =
+            static_cast<FT_Pos>(scale_font_units(tables, ppem, tables.win_ascent)) * 64;
+        m.horiBearingY = std::min(cbox.yMax, ascent);
+        m.height = m.horiBearingY - cbox.yMin;
         dx = (m.horiBearingY + m.vertBearingY) & -64;
     }
-    const FaceTables& tables = face.source->tables;
     const FT_Pos dy =
         -static_cast<FT_Pos>(scale_font_units(tables, ppem, -tables.typo_descender)) * 64;
     FT_Vector corners[4] = {{m.horiBearingX, m.horiBearingY},

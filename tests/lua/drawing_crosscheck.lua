@@ -73,18 +73,10 @@ local VERTICAL_VARIANTS = {
     { -30, 0x102030, 0, 700, 0, 0 },
     { -100, 0x204080, 2, 600, 1, 1 },
 }
--- Synthetic bold of the brackets and 、。 in the IPA faces is a pixel off at
--- the glyph's edge (docs/native.md); every other case is exact.
-local function known_bold_difference(text, face, weight)
-    return weight >= 600 and face ~= "@Noto Sans CJK JP" and
-           (text == VERTICAL_TEXTS[4] or text == VERTICAL_TEXTS[5])
-end
 for _, face in ipairs(VERTICAL_FACES) do
     for _, text in ipairs(VERTICAL_TEXTS) do
         for _, v in ipairs(VERTICAL_VARIANTS) do
-            if not known_bold_difference(text, face, v[4]) then
-                cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
-            end
+            cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
         end
     end
 end

@@ -210,6 +210,42 @@ TEST(VerticalText, TurnedInkIsAQuarterTurned)
     EXPECT_GT(vw, 4 * vh);
 }
 
+struct BoldInkCase {
+    int height;
+    wchar_t character;
+    int first_column;
+    int last_column;
+};
+
+// Columns of ink that the DLL draws under Wine for one character of
+// "@IPAGothic" at weight 700, a face without a bold one. Closing brackets and
+// 、。 sit high in the em: their emboldened top reaches past the ascent, which
+// cuts the box and moves the glyph. 」 and （ stay below it.
+const BoldInkCase bold_ink_cases[] = {
+    {-30, 0x300D, 9, 18},  {-30, 0x300F, 8, 20},  {-30, 0xFF08, 8, 18},
+    {-30, 0xFF09, 9, 18},  {-30, 0x3001, 10, 18}, {-30, 0x3002, 10, 18},
+    {-48, 0xFF09, 15, 30}, {-48, 0x3001, 16, 30},
+};
+
+TEST(VerticalText, SyntheticBoldCutAtTheAscent)
+{
+    for (const BoldInkCase& c : bold_ink_cases) {
+        Canvas canvas({L"@IPAGothic", c.height, 700}, 60, 60);
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(canvas.draw(std::wstring(1, c.character), 0, 0));
+        int first = canvas.width(), last = -1;
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.count_not(0xFFFFFFFF, x, 0, x + 1, canvas.height()) > 0) {
+                first = std::min(first, x);
+                last = x;
+            }
+        EXPECT_EQ(first, c.first_column) << std::hex << int(c.character) << " at " << std::dec
+                                         << c.height;
+        EXPECT_EQ(last, c.last_column) << std::hex << int(c.character) << " at " << std::dec
+                                       << c.height;
+    }
+}
+
 // Windows treats a surrogate pair as one character; Wine's GDI draws two
 // missing-glyph boxes. The native build turns the character.
 TEST(VerticalText, SurrogatePairTurnsAsOneCharacter)
