@@ -89,7 +89,7 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
             static_cast<FT_Pos>(scale_font_units(tables, ppem, tables.win_ascent)) * 64;
         m.horiBearingY = std::min(cbox.yMax, ascent);
         m.height = m.horiBearingY - cbox.yMin;
-        dx = (m.horiBearingY + m.vertBearingY) & -64;
+        dx = m.horiBearingY + m.vertBearingY;
     }
     const FT_Pos dy =
         -static_cast<FT_Pos>(scale_font_units(tables, ppem, -tables.typo_descender)) * 64;
@@ -106,6 +106,9 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
             FT_Vector_Transform(&c, &shear);
         dx += dy / 4;
     }
+    // The move lands on whole pixels: the bold glyph's centring and the
+    // shear of the descent both leave fractions, dropped together.
+    dx &= -64;
     FT_Matrix turn = {0, -0x10000, 0x10000, 0};
     FT_Outline_Transform(&slot->outline, &turn);
     FT_Outline_Translate(&slot->outline, dx, dy);

@@ -246,6 +246,53 @@ TEST(VerticalText, SyntheticBoldCutAtTheAscent)
     }
 }
 
+struct ItalicInkCase {
+    int height;
+    int weight;
+    wchar_t character;
+    int first_column;
+    int last_column;
+    int first_row;
+    int last_row;
+};
+
+// The ink's box that the DLL draws under Wine for one italic character of
+// "@IPAGothic". The shear moves the turned glyph along the line by a quarter
+// of the descent; with synthetic bold its centring adds a fraction of its
+// own, and the two are dropped to whole pixels together. -30 has a descent
+// of 4 px, the others leave fractions; -13 is a bilevel size, drawn in grey.
+const ItalicInkCase italic_ink_cases[] = {
+    {-30, 400, 0x3042, 1, 25, 1, 26},  {-22, 400, 0x3042, 1, 19, 1, 19},
+    {-45, 400, 0x30FC, 2, 37, 12, 24}, {-12, 400, 0x3042, 0, 9, 0, 10},
+    {-13, 700, 0x3042, 0, 11, 0, 11},  {-20, 700, 0x3042, 0, 17, 0, 17},
+    {-21, 700, 0x300D, 6, 11, 0, 16},  {-29, 700, 0x300D, 8, 17, 0, 23},
+    {-47, 700, 0x3002, 14, 27, 0, 6},  {-71, 700, 0x3002, 23, 43, 0, 9},
+};
+
+TEST(VerticalText, ItalicPlacedOnWholePixels)
+{
+    for (const ItalicInkCase& c : italic_ink_cases) {
+        Canvas canvas({L"@IPAGothic", c.height, c.weight, true}, 120, 120);
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(canvas.draw(std::wstring(1, c.character), 0, 0));
+        int first = canvas.width(), last = -1, top = canvas.height(), bottom = -1;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixel(x, y) != 0xFFFFFFFF) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const std::string what = std::to_string(int(c.character)) + " at " +
+                                 std::to_string(c.height) + ", weight " + std::to_string(c.weight);
+        EXPECT_EQ(first, c.first_column) << what;
+        EXPECT_EQ(last, c.last_column) << what;
+        EXPECT_EQ(top, c.first_row) << what;
+        EXPECT_EQ(bottom, c.last_row) << what;
+    }
+}
+
 // Windows treats a surrogate pair as one character; Wine's GDI draws two
 // missing-glyph boxes. The native build turns the character.
 TEST(VerticalText, SurrogatePairTurnsAsOneCharacter)
