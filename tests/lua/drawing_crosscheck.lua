@@ -80,6 +80,19 @@ for _, face in ipairs(VERTICAL_FACES) do
         end
     end
 end
+-- Characters that turn only in a vertical form of the face, whatever their
+-- orientation in Unicode: “”‘’￣＿－ (the forms reach past the ascent and
+-- descent and are cut there), ：；―‐…‥＝→ (IPAGothic has no form for ：;
+-- Noto Sans CJK JP's vrt2 none for ：；, which stay upright).
+local FORM_TEXTS = { "\129\103\129\104\129\101\129\102\129\80\129\81\129\124",
+                     "\129\70\129\71\129\92\129\93\129\99\129\100\129\129\129\168" }
+for _, face in ipairs({ "@IPAGothic", "@IPAPGothic", "@Noto Sans CJK JP" }) do
+    for _, text in ipairs(FORM_TEXTS) do
+        for _, v in ipairs(VERTICAL_VARIANTS) do
+            cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
+        end
+    end
+end
 -- Synthetic italic where the sizes make it subtle: turned glyphs whose shear
 -- of the descent leaves a fraction of a pixel (most sizes), synthetic bold
 -- whose centring leaves another, a real bold face (Noto Sans CJK JP), and
