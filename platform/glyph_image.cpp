@@ -173,7 +173,7 @@ bool glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
 GlyphMode glyph_mode(const FaceChoice& face, int ppem)
 {
     FaceSource* source = face.source;
-    if (face.synthetic_bold || !source->tables.scalable)
+    if (face.synthetic_bold || face.synthetic_italic || !source->tables.scalable)
         return GlyphMode::grey;
     // ppem is at most 65535 here, so 2 * ppem + 1 fits.
     const int memo = source->gasp_memo.load(std::memory_order_relaxed);

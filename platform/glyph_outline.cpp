@@ -53,10 +53,18 @@ bool render_outline_area(FT_GlyphSlot slot, GlyphMode mode, const GlyphArea& are
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
     // In whole pixels of the outline's own plane (y up); area has y down.
+    long right = (box.xMax + 63) >> 6;
+    long top = (box.yMax + 63) >> 6;
+    if (mode == GlyphMode::mono) {
+        // A stroke hinted to no width on a pixel's edge still draws, by
+        // dropout control, in the pixel above or right of the edge.
+        right = std::max(right, (box.xMin >> 6) + 1);
+        top = std::max(top, (box.yMin >> 6) + 1);
+    }
     const long x0 = std::max<long>(box.xMin >> 6, area.x0);
-    const long x1 = std::min<long>((box.xMax + 63) >> 6, area.x1);
+    const long x1 = std::min<long>(right, area.x1);
     const long y0 = std::max<long>(box.yMin >> 6, -static_cast<long>(area.y1));
-    const long y1 = std::min<long>((box.yMax + 63) >> 6, -static_cast<long>(area.y0));
+    const long y1 = std::min<long>(top, -static_cast<long>(area.y0));
     *image = GlyphImage{};
     image->advance = slot_advance(slot, mode);
     image->mono = mode == GlyphMode::mono;

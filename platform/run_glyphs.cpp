@@ -43,10 +43,12 @@ CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
             units += c.selector_units;
         }
     }
-    const bool turned = font.vertical && face->source->tables.scalable && glyph &&
-                        turns_in_vertical(c.code_point);
-    if (turned)
-        glyph = vertical_form(face->source, glyph);
+    bool turned = false;
+    if (font.vertical && face->source->tables.scalable && glyph) {
+        const FT_UInt form = vertical_form(face->source, glyph);
+        turned = form != glyph || turns_without_vertical_form(c.code_point);
+        glyph = form;
+    }
     return {face, glyph, units, c.units - 1, turned};
 }
 

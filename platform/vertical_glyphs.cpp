@@ -69,14 +69,10 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
     if (!slot)
         return false;
     FT_Glyph_Metrics m = slot->metrics;
-    FT_Pos dx = m.horiBearingY + m.vertBearingY;
     const FaceTables& tables = face.source->tables;
     if (face.synthetic_bold) {
         // The emboldened glyph's box is its outline's, and it is centred
-        // again in its vertical advance, on whole pixels. Its top is cut at
-        // the font's ascent after the centring: a glyph set high in the em
-        // (closing brackets, 、。 in their vertical forms) moves by the cut
-        // and loses the ink above it.
+        // again in its vertical advance, on whole pixels.
         const FT_Pos strength = static_cast<FT_Pos>(ppem) * 64 / 24;
         FT_Outline_EmboldenXY(&slot->outline, strength, strength);
         FT_BBox cbox;
@@ -84,13 +80,22 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
         m.width = cbox.xMax - cbox.xMin;
         m.height = cbox.yMax - cbox.yMin;
         m.horiBearingX = cbox.xMin;
+        m.horiBearingY = cbox.yMax;
         m.vertBearingY = (m.vertAdvance - m.height) / 2;
-        const FT_Pos ascent =
-            static_cast<FT_Pos>(scale_font_units(tables, ppem, tables.win_ascent)) * 64;
-        m.horiBearingY = std::min(cbox.yMax, ascent);
-        m.height = m.horiBearingY - cbox.yMin;
-        dx = (m.horiBearingY + m.vertBearingY) & -64;
     }
+    // The box is cut at the font's ascent and descent before the glyph is
+    // placed: a glyph reaching above the ascent (an emboldened closing
+    // bracket or 、。, the vertical forms of ￣＿) moves by the cut and loses
+    // the ink beyond it.
+    const FT_Pos ascent =
+        static_cast<FT_Pos>(scale_font_units(tables, ppem, tables.win_ascent)) * 64;
+    const FT_Pos descent =
+        static_cast<FT_Pos>(scale_font_units(tables, ppem, tables.win_descent)) * 64;
+    const FT_Pos top = std::min(m.horiBearingY, ascent);
+    const FT_Pos bottom = std::max(m.horiBearingY - m.height, -descent);
+    m.horiBearingY = top;
+    m.height = top - bottom;
+    FT_Pos dx = m.horiBearingY + m.vertBearingY;
     const FT_Pos dy =
         -static_cast<FT_Pos>(scale_font_units(tables, ppem, -tables.typo_descender)) * 64;
     FT_Vector corners[4] = {{m.horiBearingX, m.horiBearingY},
@@ -106,6 +111,9 @@ bool turned_slot(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
             FT_Vector_Transform(&c, &shear);
         dx += dy / 4;
     }
+    // The move lands on whole pixels: the bold glyph's centring and the
+    // shear of the descent both leave fractions, dropped together.
+    dx &= -64;
     FT_Matrix turn = {0, -0x10000, 0x10000, 0};
     FT_Outline_Transform(&slot->outline, &turn);
     FT_Outline_Translate(&slot->outline, dx, dy);

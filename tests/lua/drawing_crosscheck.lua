@@ -80,6 +80,51 @@ for _, face in ipairs(VERTICAL_FACES) do
         end
     end
 end
+-- Characters that turn only in a vertical form of the face, whatever their
+-- orientation in Unicode: “”‘’￣＿－ (the forms reach past the ascent and
+-- descent and are cut there), ：；―‐…‥＝→ (IPAGothic has no form for ：;
+-- Noto Sans CJK JP's vrt2 none for ：；, which stay upright).
+local FORM_TEXTS = { "\129\103\129\104\129\101\129\102\129\80\129\81\129\124",
+                     "\129\70\129\71\129\92\129\93\129\99\129\100\129\129\129\168" }
+for _, face in ipairs({ "@IPAGothic", "@IPAPGothic", "@Noto Sans CJK JP" }) do
+    for _, text in ipairs(FORM_TEXTS) do
+        for _, v in ipairs(VERTICAL_VARIANTS) do
+            cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
+        end
+    end
+end
+-- Synthetic italic where the sizes make it subtle: turned glyphs whose shear
+-- of the descent leaves a fraction of a pixel (most sizes), synthetic bold
+-- whose centring leaves another, a real bold face (Noto Sans CJK JP), and
+-- sizes the gasp table draws bilevel (IPAGothic 9..16 px, Liberation Sans
+-- 9..17 px), which an italic face draws in grey.
+local ITALIC_VARIANTS = {
+    { -13, 0x000000, 0, 400, 1, 0 },
+    { -15, 0x336699, 0, 700, 1, 0 },
+    { -24, 0x000000, 0, 400, 1, 0 },
+    { -24, 0x000000, 0, 700, 1, 0 },
+    { -45, 0xC03020, 3, 600, 1, 0 },
+    { -71, 0x000000, 0, 900, 1, 1 },
+    { 20, 0x7F7F7F, 0, 400, 1, 0 },
+    { 64, 0x102030, 0, 700, 1, 0 },
+}
+for _, face in ipairs({ "@IPAGothic", "@IPAPGothic", "@Noto Sans CJK JP" }) do
+    for _, text in ipairs({ VERTICAL_TEXTS[2], VERTICAL_TEXTS[3], VERTICAL_TEXTS[4],
+                            VERTICAL_TEXTS[5], VERTICAL_TEXTS[10] }) do
+        for _, v in ipairs(ITALIC_VARIANTS) do
+            cases[#cases + 1] = { text, face, v[1], v[2], v[3], v[4], v[5], v[6] }
+        end
+    end
+end
+for _, face in ipairs({ "IPAGothic", "IPAPGothic" }) do
+    for _, h in ipairs({ -9, -12, -16, 12 }) do
+        cases[#cases + 1] = { CJK_TEXTS[1], face, h, 0x000000, 0, 400, 1, 0 }
+        cases[#cases + 1] = { CJK_TEXTS[3], face, h, 0x336699, 0, 700, 1, 0 }
+    end
+end
+for _, h in ipairs({ -9, -12, -17, 14 }) do
+    cases[#cases + 1] = { "Hello, World!", "Liberation Sans", h, 0x000000, 0, 400, 1, 0 }
+end
 -- Pictures drawn in bands by one build and whole by the other (the DLL's
 -- bands begin at 512 KiB, the native build's at 8 MiB): glyphs cut by a
 -- band's edge, ink past the advance, lines across every band.

@@ -346,17 +346,35 @@ TEST(Draw, BilevelSizesAreMonochrome)
     expect_glyph_drawn(one, reference_glyph(source, 12, 'W', true), 2, 0, WHITE, BLACK);
 }
 
-// Synthetic bold ignores gasp: always grey.
-TEST(Draw, SyntheticBoldIsGreyAtBilevelSizes)
+// Synthetic bold and synthetic italic ignore gasp: always grey, turned
+// glyphs of a vertical face as well.
+TEST(Draw, SyntheticStylesAreGreyAtBilevelSizes)
 {
-    Canvas canvas({L"IPAGothic", -12, 700}, 60, 20);
-    ASSERT_TRUE(canvas.font().face->synthetic_bold);
-    canvas.draw(L"\u6F22A", 0, 0);
-    int intermediate = 0;
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 60; ++x)
-            intermediate += canvas.pixel(x, y) != WHITE && canvas.pixel(x, y) != 0u;
-    EXPECT_GT(intermediate, 0);
+    struct StyleCase {
+        FontSpec font;
+        const wchar_t* text;
+    };
+    const StyleCase cases[] = {
+        {{L"IPAGothic", -12, 700}, L"\u6F22A"},
+        {{L"IPAGothic", -12, 400, true}, L"\u6F22A"},
+        {{L"IPAGothic", -16, 700, true}, L"\u6F22A"},
+        {{L"@IPAGothic", -12, 400, true}, L"\u6F22"},
+        {{L"@IPAGothic", -9, 700, true}, L"\u6F22"},
+        {{L"IPAPGothic", -14, 400, true}, L"Wave"},
+    };
+    for (const StyleCase& c : cases) {
+        const FontSpec& font = c.font;
+        Canvas canvas(font, 60, 20);
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_EQ(canvas.font().face->synthetic_bold, font.weight == 700);
+        ASSERT_EQ(canvas.font().face->synthetic_italic, font.italic);
+        canvas.draw(c.text, 0, 0);
+        int intermediate = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x)
+                intermediate += canvas.pixel(x, y) != WHITE && canvas.pixel(x, y) != 0u;
+        EXPECT_GT(intermediate, 0) << font.face << " " << font.height;
+    }
 }
 
 TEST(Draw, TopDownBitmapHoldsTheSameImage)

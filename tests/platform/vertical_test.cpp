@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,22 +39,60 @@ struct TurnCase {
     bool turns;
 };
 
+// Turned even without a vertical form: Unicode's Vertical_Orientation U and
+// Tu. Tr (ー, brackets, ：) and R turn only in a form of the face.
 const TurnCase turn_cases[] = {
     {U'A', false},    {U'g', false},    {U'1', false},    {U' ', false},
     {0xFF71, false},  // half-width katakana
     {0x2026, false},  // horizontal ellipsis
     {0x3042, true},   {0x3041, true},   {0x30A2, true},   {0x6F22, true},
-    {0x30FC, true},   // long vowel mark
-    {0x300C, true},   {0x300F, true},   {0xFF08, true},   {0x3001, true},
-    {0x3002, true},   {0xFF21, true},   // full-width Latin
+    {0x30FC, false},  // long vowel mark
+    {0x300C, false},  {0x300F, false},  {0xFF08, false},  {0xFF1A, false},
+    {0x201C, false},  {0x3001, true},   {0x3002, true},   {0xFF21, true},  // full-width Latin
     {0x20B9F, true},  // a supplementary-plane kanji
     {0x00B1, true},   // plus-minus, upright in vertical text
 };
 
-TEST(VerticalText, WhichCharactersTurn)
+TEST(VerticalText, WhichCharactersTurnWithoutAForm)
 {
     for (const TurnCase& c : turn_cases)
-        EXPECT_EQ(turns_in_vertical(c.code_point), c.turns) << std::hex << c.code_point;
+        EXPECT_EQ(turns_without_vertical_form(c.code_point), c.turns) << std::hex << c.code_point;
+}
+
+struct FaceTurnCase {
+    const wchar_t* face;
+    char32_t code_point;
+    bool turned;
+};
+
+// What the DLL turns under Wine: a character with a vertical form in the
+// face turns in it whatever its orientation, one without only if it is U or
+// Tu. IPAGothic has no form for ：－, IPAPGothic has; Noto Sans CJK JP's
+// vrt2 has none for ：‘ (its vert has one for ：, which does not count).
+const FaceTurnCase face_turn_cases[] = {
+    {L"@IPAGothic", 0x30FC, true},          {L"@IPAGothic", 0x300C, true},
+    {L"@IPAGothic", 0x201C, true},          {L"@IPAGothic", 0x2018, true},
+    {L"@IPAGothic", 0xFFE3, true},          {L"@IPAGothic", 0xFF3F, true},
+    {L"@IPAGothic", 0x2192, true},          {L"@IPAGothic", 0xFF1A, false},
+    {L"@IPAGothic", 0xFF0D, false},         {L"@IPAGothic", U'A', false},
+    {L"@IPAGothic", 0x3042, true},          {L"@IPAPGothic", 0xFF1A, true},
+    {L"@IPAPGothic", 0xFF0D, true},         {L"@IPAPGothic", 0x201D, true},
+    {L"@Noto Sans CJK JP", 0xFF1A, false},  {L"@Noto Sans CJK JP", 0x2018, false},
+    {L"@Noto Sans CJK JP", 0x2015, true},   {L"@Noto Sans CJK JP", 0x3001, true},
+    {L"@Noto Sans CJK JP", U'A', false},
+};
+
+TEST(VerticalText, WhichCharactersTurnInTheFace)
+{
+    for (const FaceTurnCase& c : face_turn_cases) {
+        FontGuard font(c.face);
+        ASSERT_NE(font.font, nullptr);
+        const WCHAR text[] = {static_cast<WCHAR>(c.code_point)};
+        const FaceChoice* previous = nullptr;
+        const CharGlyph g = resolve_char(font.record(), text, 1, 0, &previous);
+        EXPECT_EQ(g.turned, c.turned) << std::hex << int(c.code_point) << " in "
+                                      << std::string(c.face, c.face + wcslen(c.face));
+    }
 }
 
 struct FormCase {
@@ -150,6 +189,59 @@ TEST(VerticalText, VerticalAdvances)
     EXPECT_EQ(flat[0], extents[0]);
 }
 
+// Characters that turn only in their vertical forms advance by the form's
+// vertical advance; observed with the DLL under Wine on IPAPGothic at -30,
+// where the upright “‘－＝ advance 17, 12, 25 and 25.
+TEST(VerticalText, FormsAdvanceVertically)
+{
+    Canvas canvas({L"@IPAPGothic", -30}, 8, 8);
+    ASSERT_TRUE(canvas.ok());
+    const std::vector<INT> extents = canvas.measure(std::wstring{0x201C, 0x2018, 0xFF0D, 0xFF1D});
+    EXPECT_EQ(extents, (std::vector<INT>{30, 60, 84, 114}));
+}
+
+struct CutInkCase {
+    int height;
+    wchar_t character;
+    int first_column;
+    int last_column;
+    int first_row;
+    int last_row;
+};
+
+// The ink of ￣＿ in "@IPAGothic" as the DLL draws it under Wine. Their
+// vertical forms are lines a pixel taller than the em: cut at the ascent,
+// they move a pixel back and lose the top. At 15 px (bilevel) the line of ＿
+// is hinted to no width on a pixel's edge and still draws.
+const CutInkCase cut_ink_cases[] = {
+    {-30, 0xFFE3, 0, 28, 0, 0},
+    {-30, 0xFF3F, 0, 28, 29, 29},
+    {-15, 0xFF3F, 0, 12, 14, 14},
+};
+
+TEST(VerticalText, FormsCutAtTheAscentAndDescent)
+{
+    for (const CutInkCase& c : cut_ink_cases) {
+        Canvas canvas({L"@IPAGothic", c.height}, 60, 60);
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(canvas.draw(std::wstring(1, c.character), 0, 0));
+        int first = canvas.width(), last = -1, top = canvas.height(), bottom = -1;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixel(x, y) != 0xFFFFFFFF) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const std::string what = std::to_string(int(c.character)) + " at " + std::to_string(c.height);
+        EXPECT_EQ(first, c.first_column) << what;
+        EXPECT_EQ(last, c.last_column) << what;
+        EXPECT_EQ(top, c.first_row) << what;
+        EXPECT_EQ(bottom, c.last_row) << what;
+    }
+}
+
 bool same_pixels(const Canvas& a, const Canvas& b)
 {
     for (int y = 0; y < a.height(); ++y)
@@ -243,6 +335,53 @@ TEST(VerticalText, SyntheticBoldCutAtTheAscent)
                                          << c.height;
         EXPECT_EQ(last, c.last_column) << std::hex << int(c.character) << " at " << std::dec
                                        << c.height;
+    }
+}
+
+struct ItalicInkCase {
+    int height;
+    int weight;
+    wchar_t character;
+    int first_column;
+    int last_column;
+    int first_row;
+    int last_row;
+};
+
+// The ink's box that the DLL draws under Wine for one italic character of
+// "@IPAGothic". The shear moves the turned glyph along the line by a quarter
+// of the descent; with synthetic bold its centring adds a fraction of its
+// own, and the two are dropped to whole pixels together. -30 has a descent
+// of 4 px, the others leave fractions; -13 is a bilevel size, drawn in grey.
+const ItalicInkCase italic_ink_cases[] = {
+    {-30, 400, 0x3042, 1, 25, 1, 26},  {-22, 400, 0x3042, 1, 19, 1, 19},
+    {-45, 400, 0x30FC, 2, 37, 12, 24}, {-12, 400, 0x3042, 0, 9, 0, 10},
+    {-13, 700, 0x3042, 0, 11, 0, 11},  {-20, 700, 0x3042, 0, 17, 0, 17},
+    {-21, 700, 0x300D, 6, 11, 0, 16},  {-29, 700, 0x300D, 8, 17, 0, 23},
+    {-47, 700, 0x3002, 14, 27, 0, 6},  {-71, 700, 0x3002, 23, 43, 0, 9},
+};
+
+TEST(VerticalText, ItalicPlacedOnWholePixels)
+{
+    for (const ItalicInkCase& c : italic_ink_cases) {
+        Canvas canvas({L"@IPAGothic", c.height, c.weight, true}, 120, 120);
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(canvas.draw(std::wstring(1, c.character), 0, 0));
+        int first = canvas.width(), last = -1, top = canvas.height(), bottom = -1;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixel(x, y) != 0xFFFFFFFF) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const std::string what = std::to_string(int(c.character)) + " at " +
+                                 std::to_string(c.height) + ", weight " + std::to_string(c.weight);
+        EXPECT_EQ(first, c.first_column) << what;
+        EXPECT_EQ(last, c.last_column) << what;
+        EXPECT_EQ(top, c.first_row) << what;
+        EXPECT_EQ(bottom, c.last_row) << what;
     }
 }
 
