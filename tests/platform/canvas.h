@@ -60,6 +60,27 @@ private:
 
 HFONT create_font(const FontSpec& spec);
 
+// A font deleted when the guard goes, with a look into the layer's record.
+struct FontGuard {
+    HFONT font;
+    explicit FontGuard(HFONT f) : font(f) {}
+    explicit FontGuard(const FontSpec& spec) : font(create_font(spec)) {}
+    ~FontGuard()
+    {
+        if (font)
+            DeleteObject(font);
+    }
+    FontGuard(const FontGuard&) = delete;
+    FontGuard& operator=(const FontGuard&) = delete;
+    const FontRecord& record() const { return *reinterpret_cast<const FontRecord*>(font); }
+    // The chosen face's file name, without its folder.
+    std::string file() const
+    {
+        const std::string& path = record().face->source->path;
+        return path.substr(path.rfind('/') + 1);
+    }
+};
+
 // FreeType on its own, without the layer's caches.
 struct ReferenceGlyph {
     int advance;     // hinted advance.x >> 6 (rounded when monochrome)

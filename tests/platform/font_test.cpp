@@ -1,6 +1,6 @@
 // CreateFontW: pixel size and cell from the height, lines, and the face chosen
 // for a name and style.
-#include "platform/platform.h"
+#include "canvas.h"
 
 #include "platform/face_source.h"
 #include "platform/gdi_objects.h"
@@ -12,23 +12,6 @@
 
 namespace {
 
-struct FontGuard {
-    HFONT font;
-    explicit FontGuard(HFONT f) : font(f) {}
-    ~FontGuard()
-    {
-        if (font)
-            DeleteObject(font);
-    }
-    FontGuard(const FontGuard&) = delete;
-    FontGuard& operator=(const FontGuard&) = delete;
-    const FontRecord& record() const { return *reinterpret_cast<const FontRecord*>(font); }
-    std::string file() const
-    {
-        const std::string& path = record().face->source->path;
-        return path.substr(path.rfind('/') + 1);
-    }
-};
 
 HFONT create(const wchar_t* name, int height, int weight = 400, bool italic = false,
              bool underline = false, bool strike_out = false)

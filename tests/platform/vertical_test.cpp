@@ -18,21 +18,6 @@
 
 namespace {
 
-struct FontGuard {
-    HFONT font;
-    explicit FontGuard(const wchar_t* name, int height = -32, int weight = 400)
-        : font(create_font({name, height, weight}))
-    {
-    }
-    ~FontGuard()
-    {
-        if (font)
-            DeleteObject(font);
-    }
-    FontGuard(const FontGuard&) = delete;
-    FontGuard& operator=(const FontGuard&) = delete;
-    const FontRecord& record() const { return *reinterpret_cast<const FontRecord*>(font); }
-};
 
 struct TurnCase {
     char32_t code_point;
@@ -85,7 +70,7 @@ const FaceTurnCase face_turn_cases[] = {
 TEST(VerticalText, WhichCharactersTurnInTheFace)
 {
     for (const FaceTurnCase& c : face_turn_cases) {
-        FontGuard font(c.face);
+        FontGuard font(FontSpec{c.face, -32});
         ASSERT_NE(font.font, nullptr);
         const WCHAR text[] = {static_cast<WCHAR>(c.code_point)};
         const FaceChoice* previous = nullptr;
@@ -116,7 +101,7 @@ const FormCase form_cases[] = {
 TEST(VerticalText, VerticalFormsFromTheFace)
 {
     for (const FormCase& c : form_cases) {
-        FontGuard font(c.face);
+        FontGuard font(FontSpec{c.face, -32});
         ASSERT_NE(font.font, nullptr);
         FaceSource* source = font.record().face->source;
         const FT_UInt glyph = lookup_glyph_index(source, c.code_point);
@@ -151,8 +136,8 @@ const ChoiceCase choice_cases[] = {
 TEST(VerticalText, FaceChosenForTheName)
 {
     for (const ChoiceCase& c : choice_cases) {
-        FontGuard vertical(c.vertical);
-        FontGuard horizontal(c.horizontal);
+        FontGuard vertical(FontSpec{c.vertical, -32});
+        FontGuard horizontal(FontSpec{c.horizontal, -32});
         ASSERT_NE(vertical.font, nullptr);
         ASSERT_NE(horizontal.font, nullptr);
         EXPECT_TRUE(vertical.record().vertical);
@@ -389,7 +374,7 @@ TEST(VerticalText, ItalicPlacedOnWholePixels)
 // missing-glyph boxes. The native build turns the character.
 TEST(VerticalText, SurrogatePairTurnsAsOneCharacter)
 {
-    FontGuard font(L"@Noto Sans CJK JP");
+    FontGuard font(FontSpec{L"@Noto Sans CJK JP", -32});
     ASSERT_NE(font.font, nullptr);
     const WCHAR text[] = {0xD842, 0xDF9F};
     const FaceChoice* previous = nullptr;
