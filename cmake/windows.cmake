@@ -21,12 +21,13 @@ if(CMAKE_CROSSCOMPILING)
     # are: Wine reads "/x" on the current drive, Z:, the root of the host's
     # file system, as long as the working folder is a host folder.
     set(GLYPHKILN_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
-    # A prefix is 32- or 64-bit from its creation on; a 32-bit one runs the
-    # 32-bit DLL as a 32-bit Windows does, without WoW64.
+    # The tree's Windows architecture, by the names Wine and the release
+    # archives give it. A prefix is 32- or 64-bit from its creation on; a
+    # 32-bit one runs the 32-bit DLL as a 32-bit Windows does, without WoW64.
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-        set(GLYPHKILN_WINE_ARCH win64)
+        set(GLYPHKILN_WINDOWS_ARCH win64)
     else()
-        set(GLYPHKILN_WINE_ARCH win32)
+        set(GLYPHKILN_WINDOWS_ARCH win32)
     endif()
     set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${GLYPHKILN_WINE_PREFIX})
 endif()

@@ -6,7 +6,7 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(wine_server sh ${PROJECT_SOURCE_DIR}/cmake/wine-server.sh)
-add_test(NAME wine.start COMMAND ${wine_server} start ${GLYPHKILN_WINE_PREFIX} ${GLYPHKILN_WINE_ARCH})
+add_test(NAME wine.start COMMAND ${wine_server} start ${GLYPHKILN_WINE_PREFIX} ${GLYPHKILN_WINDOWS_ARCH})
 add_test(NAME wine.stop COMMAND ${wine_server} stop ${GLYPHKILN_WINE_PREFIX})
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
