@@ -194,6 +194,12 @@ __attribute__((always_inline)) inline void blit_blended_row(
 {
     const std::uint32_t value = plain.value;
     const std::uint8_t* const end = coverage + count;
+    // The last pixels are checked before the blocks are stored: read back
+    // right after the stores, they would wait for them.
+    const std::int64_t left = count % 8;
+    const std::int64_t before = 8 - left;
+    const bool tail_held =
+        count >= 8 && left != 0 && hold_from(pixels + count - 8, value, before);
     bool copied = false;
     for (; end - coverage >= 8; coverage += 8, blended += 8, pixels += 8) {
         std::uint64_t eight;
@@ -209,13 +215,11 @@ __attribute__((always_inline)) inline void blit_blended_row(
                 blit_grey_pixel(blend, memo, coverage[k], pixels + k);
         }
     }
-    const std::int64_t left = end - coverage;
     if (left == 0)
         return;
     // The last pixels as the block that ends with the row: those before them
     // in it were just copied, and copying them again changes nothing.
-    const std::int64_t before = 8 - left;
-    if (copied && hold_from(pixels - before, value, before)) {
+    if (copied && tail_held) {
         std::memcpy(pixels - before, blended - before, 8 * sizeof *pixels);
         return;
     }

@@ -42,30 +42,56 @@ void convert_row_scalar(const std::uint8_t* source, std::size_t columns,
 // are put together from their halves: green and blue below, alpha and red above.
 struct Sse2Conversion {
     __m128i shift, byte_mask, flip, range, magic_high, magic_low, red, green_blue;
+    __m128i sample_mask, background_samples, plain;
 };
 
 VECTOR_FUNCTION("sse2") inline Sse2Conversion sse2_conversion(const RowConversion& conversion)
 {
     const Reciprocal& r = conversion.reciprocal;
-    return {_mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8)),
+    const int shift = static_cast<int>(conversion.channel * 8);
+    return {_mm_cvtsi32_si128(shift),
             _mm_set1_epi32(0xFF),
             _mm_set1_epi16(static_cast<short>(r.flip)),
             _mm_set1_epi16(static_cast<short>(r.range)),
             _mm_set1_epi16(static_cast<short>(r.magic >> 16)),
             _mm_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
             _mm_set1_epi8(static_cast<char>(conversion.colour >> 16)),
-            _mm_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF))};
+            _mm_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF)),
+            _mm_set1_epi32(static_cast<int>(0xFFu << shift)),
+            _mm_set1_epi32(static_cast<int>(r.flip << shift)),
+            _mm_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
-// Sixteen pixels from source.
+// Sixteen pixels whose samples all lie on the background: alpha 0 in each.
+VECTOR_FUNCTION("sse2") inline bool on_background_sse2(const Sse2Conversion& c,
+                                                       const __m128i in[4])
+{
+    __m128i apart = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k)
+        apart = _mm_or_si128(apart, _mm_xor_si128(in[k], c.background_samples));
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(apart, c.sample_mask),
+                                         _mm_setzero_si128());
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// Sixteen pixels: most of a picture is background, which needs no arithmetic.
 VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
                                                        const std::uint8_t* source,
-                                                       __m128i pixels[4])
+                                                       std::uint8_t* target)
 {
-    const auto* in = reinterpret_cast<const __m128i*>(source);
+    const auto* from = reinterpret_cast<const __m128i*>(source);
+    auto* out = reinterpret_cast<__m128i*>(target);
+    __m128i in[4];
+    for (int k = 0; k < 4; ++k)
+        in[k] = _mm_loadu_si128(from + k);
+    if (on_background_sse2(c, in)) {
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(out + k, c.plain);
+        return;
+    }
     __m128i samples[4];
     for (int k = 0; k < 4; ++k)
-        samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(in + k), c.shift), c.byte_mask);
+        samples[k] = _mm_and_si128(_mm_srl_epi32(in[k], c.shift), c.byte_mask);
     __m128i alphas[2];
     for (int k = 0; k < 2; ++k) {
         __m128i d = _mm_packs_epi32(samples[2 * k], samples[2 * k + 1]);
@@ -76,8 +102,8 @@ VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
     const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
     const __m128i upper[2] = {_mm_unpacklo_epi8(c.red, alpha), _mm_unpackhi_epi8(c.red, alpha)};
     for (int k = 0; k < 2; ++k) {
-        pixels[2 * k] = _mm_unpacklo_epi16(c.green_blue, upper[k]);
-        pixels[2 * k + 1] = _mm_unpackhi_epi16(c.green_blue, upper[k]);
+        _mm_storeu_si128(out + 2 * k, _mm_unpacklo_epi16(c.green_blue, upper[k]));
+        _mm_storeu_si128(out + 2 * k + 1, _mm_unpackhi_epi16(c.green_blue, upper[k]));
     }
 }
 
@@ -108,13 +134,8 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
 {
     const Sse2Conversion c = sse2_conversion(conversion);
     std::size_t x = 0;
-    __m128i pixels[4];
-    for (; x + 16 <= columns; x += 16) {
-        convert_block_sse2(c, source + x * 4, pixels);
-        auto* out = reinterpret_cast<__m128i*>(target + x * 4);
-        for (int k = 0; k < 4; ++k)
-            _mm_storeu_si128(out + k, pixels[k]);
-    }
+    for (; x + 16 <= columns; x += 16)
+        convert_block_sse2(c, source + x * 4, target + x * 4);
     if (x == columns)
         return;
     if (columns < 8) {
@@ -127,10 +148,7 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
         return;
     }
     const std::size_t last = columns - 16;
-    convert_block_sse2(c, source + last * 4, pixels);
-    auto* out = reinterpret_cast<__m128i*>(target + last * 4);
-    for (int k = 0; k < 4; ++k)
-        _mm_storeu_si128(out + k, pixels[k]);
+    convert_block_sse2(c, source + last * 4, target + last * 4);
 }
 
 // The same in 256-bit registers. Packs and unpacks work within each 128-bit
@@ -138,31 +156,47 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
 struct Avx2Conversion {
     __m128i shift;
     __m256i byte_mask, flip, range, magic_high, magic_low, red, green_blue;
+    __m256i sample_mask, background_samples, plain;
 };
 
 VECTOR_FUNCTION("avx2") inline Avx2Conversion avx2_conversion(const RowConversion& conversion)
 {
     const Reciprocal& r = conversion.reciprocal;
-    return {_mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8)),
+    const int shift = static_cast<int>(conversion.channel * 8);
+    return {_mm_cvtsi32_si128(shift),
             _mm256_set1_epi32(0xFF),
             _mm256_set1_epi16(static_cast<short>(r.flip)),
             _mm256_set1_epi16(static_cast<short>(r.range)),
             _mm256_set1_epi16(static_cast<short>(r.magic >> 16)),
             _mm256_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
             _mm256_set1_epi8(static_cast<char>(conversion.colour >> 16)),
-            _mm256_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF))};
+            _mm256_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF)),
+            _mm256_set1_epi32(static_cast<int>(0xFFu << shift)),
+            _mm256_set1_epi32(static_cast<int>(r.flip << shift)),
+            _mm256_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
-// Thirty-two pixels from source.
+// Thirty-two pixels: as the SSE2 block, background without arithmetic.
 VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
                                                        const std::uint8_t* source,
-                                                       __m256i pixels[4])
+                                                       std::uint8_t* target)
 {
-    const auto* in = reinterpret_cast<const __m256i*>(source);
+    const auto* from = reinterpret_cast<const __m256i*>(source);
+    auto* out = reinterpret_cast<__m256i*>(target);
+    __m256i in[4];
+    for (int k = 0; k < 4; ++k)
+        in[k] = _mm256_loadu_si256(from + k);
+    __m256i apart = _mm256_xor_si256(in[0], c.background_samples);
+    for (int k = 1; k < 4; ++k)
+        apart = _mm256_or_si256(apart, _mm256_xor_si256(in[k], c.background_samples));
+    if (_mm256_testz_si256(apart, c.sample_mask)) {
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(out + k, c.plain);
+        return;
+    }
     __m256i samples[4];
     for (int k = 0; k < 4; ++k)
-        samples[k] = _mm256_and_si256(_mm256_srl_epi32(_mm256_loadu_si256(in + k), c.shift),
-                                      c.byte_mask);
+        samples[k] = _mm256_and_si256(_mm256_srl_epi32(in[k], c.shift), c.byte_mask);
     __m256i alphas[2];
     for (int k = 0; k < 2; ++k) {
         __m256i d = _mm256_packs_epi32(samples[2 * k], samples[2 * k + 1]);
@@ -174,8 +208,8 @@ VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
     const __m256i upper[2] = {_mm256_unpacklo_epi8(c.red, alpha),
                               _mm256_unpackhi_epi8(c.red, alpha)};
     for (int k = 0; k < 2; ++k) {
-        pixels[2 * k] = _mm256_unpacklo_epi16(c.green_blue, upper[k]);
-        pixels[2 * k + 1] = _mm256_unpackhi_epi16(c.green_blue, upper[k]);
+        _mm256_storeu_si256(out + 2 * k, _mm256_unpacklo_epi16(c.green_blue, upper[k]));
+        _mm256_storeu_si256(out + 2 * k + 1, _mm256_unpackhi_epi16(c.green_blue, upper[k]));
     }
 }
 
@@ -190,20 +224,12 @@ VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::s
     }
     const Avx2Conversion c = avx2_conversion(conversion);
     std::size_t x = 0;
-    __m256i pixels[4];
-    for (; x + 32 <= columns; x += 32) {
-        convert_block_avx2(c, source + x * 4, pixels);
-        auto* out = reinterpret_cast<__m256i*>(target + x * 4);
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_si256(out + k, pixels[k]);
-    }
+    for (; x + 32 <= columns; x += 32)
+        convert_block_avx2(c, source + x * 4, target + x * 4);
     if (x == columns)
         return;
     const std::size_t last = columns - 32;
-    convert_block_avx2(c, source + last * 4, pixels);
-    auto* out = reinterpret_cast<__m256i*>(target + last * 4);
-    for (int k = 0; k < 4; ++k)
-        _mm256_storeu_si256(out + k, pixels[k]);
+    convert_block_avx2(c, source + last * 4, target + last * 4);
 }
 #endif
 

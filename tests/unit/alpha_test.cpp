@@ -451,6 +451,49 @@ TEST(WriteOutputPixels, LargeOutputsMatchExtractAlphaAtEveryAlignment)
     }
 }
 
+// Rows mostly on the background, as drawn text leaves them, with one sample
+// off it at each position in turn: blocks wholly on the background take the
+// short way and must still give the text colour at alpha 0, and the one
+// sample, in whichever lane of a block it lies, its own alpha. The other
+// channels vary, as they do where a glyph's edge is blended.
+TEST(WriteOutputPixels, OneSampleOffTheBackgroundAtEveryPosition)
+{
+    constexpr int width = 2 * 32 + 16 + 7; // whole blocks of each unit and a last one overlapping
+    for (std::uint32_t color : {0x336699u, 0xF0F0F0u, 0x000000u})
+    for (int ink : {1, 100, 255}) {
+        const SampledChannel sampled = choose_sampled_channel(color, contrast_background(color));
+        const int off = sampled.background_value == 0 ? ink : 255 - ink;
+        Bytes colour = bytes_of(color);
+        colour.pop_back(); // blue, green, red
+        for (VectorUnit unit : available_units())
+        for (int position = 0; position < width; ++position) {
+            SCOPED_TRACE(testing::Message() << unit_name(unit) << " color 0x" << std::hex
+                                            << color << std::dec << " sample " << off
+                                            << " at " << position);
+            Bytes bitmap(std::size_t{4} * width);
+            for (int x = 0; x < width; ++x)
+                for (int b = 0; b < 4; ++b)
+                    bitmap[x * 4 + b] =
+                        b == sampled.channel
+                            ? static_cast<std::uint8_t>(x == position ? off
+                                                                      : sampled.background_value)
+                            : static_cast<std::uint8_t>(x * 11 + b);
+            Bytes output(std::size_t{4} * width + 4, OUTPUT_SENTINEL);
+            write_output_pixels_using(unit, bitmap.data(), width, 1, color, sampled,
+                                      output.data());
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* pixel = &output[x * 4];
+                ASSERT_EQ(Bytes(pixel, pixel + 3), colour) << "x " << x;
+                const int sample = x == position ? off : sampled.background_value;
+                ASSERT_EQ(pixel[3], extract_alpha(sample, sampled.text_value,
+                                                  sampled.background_value))
+                    << "x " << x;
+            }
+            ASSERT_EQ(Bytes(output.end() - 4, output.end()), Bytes(4, OUTPUT_SENTINEL));
+        }
+    }
+}
+
 // A picture converted band by band, from band bitmaps wider than the columns
 // they hand on, is the picture converted whole; a band writes its own columns
 // of the output and nothing else. Both the reciprocal and the table path.
