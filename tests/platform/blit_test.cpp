@@ -45,17 +45,20 @@ const BlitCase blit_cases[] = {
 
 // Where the glyph lies: with room around each row, flush with the bitmap's
 // right or left edge or both, or cut by the clip box. A row's last pixels
-// may be blended in a block of eight that reaches into the room beside it.
+// may be blended in a block of eight that reaches into the room beside it,
+// outside the clip or inside it as in a drawing, where the clip is the bitmap.
 struct Placement {
     const char* name;
-    int left_margin;  // bitmap columns left of the glyph
+    int left_margin;  // bitmap columns left of the glyph; negative: glyph columns left of it
     int right_margin; // bitmap columns right of the glyph
-    int clipped;      // glyph columns cut off by the clip box
+    int clip_past;    // clip columns past the glyph; negative: glyph columns cut off
 };
 
-const Placement placements[] = {{"room after", 5, 13, 0},   {"at right edge", 5, 0, 0},
-                                {"clipped", 5, 13, 3},      {"at left edge", 0, 13, 0},
-                                {"at both edges", 0, 0, 0}, {"little room", 2, 1, 0}};
+const Placement placements[] = {{"room after", 5, 13, 0},      {"at right edge", 5, 0, 0},
+                                {"clipped", 5, 13, -3},        {"at left edge", 0, 13, 0},
+                                {"at both edges", 0, 0, 0},    {"little room", 2, 1, 0},
+                                {"room in the clip", 5, 13, 13}, {"little room in the clip", 2, 3, 3},
+                                {"cut on the left", -3, 13, 13}};
 
 // Whether the glyph keeps its pixels blended over the plain value, and what
 // they were made for before this blit.
@@ -108,14 +111,18 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
             blit_elsewhere(glyph, c.color ^ 0x010101, c.fill);
         const int x0 = placement.left_margin;
         const int width = x0 + glyph_width + placement.right_margin;
-        const int clip_x1 = x0 + glyph_width - placement.clipped;
+        const int clip_x1 = x0 + glyph_width + placement.clip_past;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, c.fill);
         for (std::size_t i = 0; i < pixels.size(); i += 37)
             pixels[i] = 0x00123456u + static_cast<std::uint32_t>(i);
-        // Off the plain value just past the glyph (or the clip) in every third row.
+        // Off the plain value just past the clip in every third row, and just
+        // past the glyph in others.
         for (int y = 0; y < height; y += 3)
             for (int x = clip_x1; x < width && x < clip_x1 + 3; ++x)
                 pixels[y * width + x] = 0x00654321u + static_cast<std::uint32_t>(x);
+        for (int y = 2; y < height; y += 3)
+            for (int x = x0 + glyph_width; x < width && x < x0 + glyph_width + 2; ++x)
+                pixels[y * width + x] = 0x00543210u + static_cast<std::uint32_t>(x);
         // And just before it in others.
         for (int y = 1; y < height; y += 3)
             for (int x = x0 - 2; x < x0; ++x)
