@@ -151,28 +151,34 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
     convert_block_sse2(c, source + last * 4, target + last * 4);
 }
 
-// The same in 256-bit registers. Packs and unpacks work within each 128-bit
-// half, so the unpacks undo the packs' order and the pixels come out in place.
+// The same in 256-bit registers. Byte shuffles take the sampled byte of each
+// pixel into a 16-bit lane, the first of two registers into the low half of
+// each 128-bit half and the second into the high half: the order a signed
+// pack of the two would give, which the unpacks undo, so the pixels come out
+// in place.
 struct Avx2Conversion {
-    __m128i shift;
-    __m256i byte_mask, flip, range, magic_high, magic_low, red, green_blue;
-    __m256i sample_mask, background_samples, plain;
+    __m256i to_low, to_high, flip, range, magic_high, magic_low, red, green_blue, plain;
 };
 
 VECTOR_FUNCTION("avx2") inline Avx2Conversion avx2_conversion(const RowConversion& conversion)
 {
     const Reciprocal& r = conversion.reciprocal;
-    const int shift = static_cast<int>(conversion.channel * 8);
-    return {_mm_cvtsi32_si128(shift),
-            _mm256_set1_epi32(0xFF),
+    // Byte 0 of each pixel, or'ed with the channel (0..2); -1 gives a zero byte.
+    const __m256i first_bytes_low =
+        _mm256_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, 4,
+                         -1, 8, -1, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i first_bytes_high =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, -1, 4, -1, 8, -1, 12, -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, 0, -1, 4, -1, 8, -1, 12, -1);
+    const __m256i channel = _mm256_set1_epi8(static_cast<char>(conversion.channel));
+    return {_mm256_or_si256(first_bytes_low, channel),
+            _mm256_or_si256(first_bytes_high, channel),
             _mm256_set1_epi16(static_cast<short>(r.flip)),
             _mm256_set1_epi16(static_cast<short>(r.range)),
             _mm256_set1_epi16(static_cast<short>(r.magic >> 16)),
             _mm256_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
             _mm256_set1_epi8(static_cast<char>(conversion.colour >> 16)),
             _mm256_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF)),
-            _mm256_set1_epi32(static_cast<int>(0xFFu << shift)),
-            _mm256_set1_epi32(static_cast<int>(r.flip << shift)),
             _mm256_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
@@ -183,26 +189,24 @@ VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
 {
     const auto* from = reinterpret_cast<const __m256i*>(source);
     auto* out = reinterpret_cast<__m256i*>(target);
-    __m256i in[4];
-    for (int k = 0; k < 4; ++k)
-        in[k] = _mm256_loadu_si256(from + k);
-    __m256i apart = _mm256_xor_si256(in[0], c.background_samples);
-    for (int k = 1; k < 4; ++k)
-        apart = _mm256_or_si256(apart, _mm256_xor_si256(in[k], c.background_samples));
-    if (_mm256_testz_si256(apart, c.sample_mask)) {
+    __m256i d[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256i samples =
+            _mm256_or_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(from + 2 * k), c.to_low),
+                            _mm256_shuffle_epi8(_mm256_loadu_si256(from + 2 * k + 1), c.to_high));
+        d[k] = _mm256_xor_si256(samples, c.flip);
+    }
+    const __m256i apart = _mm256_or_si256(d[0], d[1]);
+    if (_mm256_testz_si256(apart, apart)) {
         for (int k = 0; k < 4; ++k)
             _mm256_storeu_si256(out + k, c.plain);
         return;
     }
-    __m256i samples[4];
-    for (int k = 0; k < 4; ++k)
-        samples[k] = _mm256_and_si256(_mm256_srl_epi32(in[k], c.shift), c.byte_mask);
     __m256i alphas[2];
     for (int k = 0; k < 2; ++k) {
-        __m256i d = _mm256_packs_epi32(samples[2 * k], samples[2 * k + 1]);
-        d = _mm256_min_epi16(_mm256_xor_si256(d, c.flip), c.range);
-        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(d, c.magic_high),
-                                     _mm256_mulhi_epu16(d, c.magic_low));
+        const __m256i near = _mm256_min_epi16(d[k], c.range);
+        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(near, c.magic_high),
+                                     _mm256_mulhi_epu16(near, c.magic_low));
     }
     const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
     const __m256i upper[2] = {_mm256_unpacklo_epi8(c.red, alpha),
