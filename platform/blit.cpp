@@ -202,18 +202,17 @@ __attribute__((always_inline)) inline void blit_blended_row(
         count >= 8 && left != 0 && hold_from(pixels + count - 8, value, before);
     bool copied = false;
     for (; end - coverage >= 8; coverage += 8, blended += 8, pixels += 8) {
+        // Over the plain value blocks without coverage copy it onto itself.
+        copied = all_eight_hold(pixels, value);
+        if (copied) {
+            std::memcpy(pixels, blended, 8 * sizeof *pixels);
+            continue;
+        }
         std::uint64_t eight;
         std::memcpy(&eight, coverage, 8);
-        copied = false;
-        if (eight == 0)
-            continue;
-        if (all_eight_hold(pixels, value)) {
-            std::memcpy(pixels, blended, 8 * sizeof *pixels);
-            copied = true;
-        } else {
+        if (eight != 0)
             for (int k = 0; k < 8; ++k)
                 blit_grey_pixel(blend, memo, coverage[k], pixels + k);
-        }
     }
     if (left == 0)
         return;
