@@ -9,7 +9,7 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #define GLYPHKILN_X86 1
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -42,23 +42,37 @@ constexpr LevelTable make_level_table()
 
 constexpr LevelTable LEVELS = make_level_table();
 
-// Eight pixels that all hold value.
-inline bool all_eight_hold(const std::uint32_t* pixels, std::uint32_t value)
+// Of eight pixels, a bit for each that holds value.
+inline int held_of_eight(const std::uint32_t* pixels, std::uint32_t value)
 {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4));
-    const __m128i equal =
-        _mm_and_si128(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
-    return _mm_movemask_epi8(equal) == 0xFFFF;
+    const __m128i low = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), wanted);
+    const __m128i high = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)), wanted);
+    return _mm_movemask_ps(_mm_castsi128_ps(low)) |
+           _mm_movemask_ps(_mm_castsi128_ps(high)) << 4;
 #else
-    std::uint32_t differ = 0;
+    int held = 0;
     for (int k = 0; k < 8; ++k)
-        differ |= pixels[k] ^ value;
-    return differ == 0;
+        held |= (pixels[k] == value ? 1 : 0) << k;
+    return held;
 #endif
 }
+
+#if GLYPHKILN_X86
+__attribute__((target("avx2"))) inline int held_of_eight_avx2(const std::uint32_t* pixels,
+                                                              std::uint32_t value)
+{
+    const __m256i equal =
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)),
+                           _mm256_set1_epi32(static_cast<int>(value)));
+    return _mm256_movemask_ps(_mm256_castsi256_ps(equal));
+}
+#endif
+
+constexpr int ALL_EIGHT = 0xFF;
 
 // Any destination value: levels 0 and 1 are remembered as writing it back.
 inline void blit_grey_pixel(const TextBlend& blend, BlendMemo& memo, std::uint8_t coverage,
@@ -99,8 +113,9 @@ __attribute__((target("ssse3"))) inline void store_plain_eight_ssse3(
 #endif
 
 using PlainEightStore = void (*)(const PlainBlend&, const std::uint8_t*, std::uint32_t*);
+using HeldOfEight = int (*)(const std::uint32_t*, std::uint32_t);
 
-template <PlainEightStore store_plain>
+template <PlainEightStore store_plain, HeldOfEight held_of>
 __attribute__((always_inline)) inline void blit_grey_row_with(
     const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
     const std::uint8_t* coverage, std::uint32_t* __restrict pixels, std::int64_t count)
@@ -115,7 +130,7 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
         std::memcpy(&eight, coverage, 8);
         if (eight == 0)
             continue;
-        if (all_eight_hold(pixels, value)) {
+        if (held_of(pixels, value) == ALL_EIGHT) {
             store_plain(plain, coverage, pixels);
         } else {
             for (int k = 0; k < 8; ++k)
@@ -166,27 +181,9 @@ const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& bl
     return kept->pixels.data();
 }
 
-// Of eight pixels, those from first on hold value.
-inline bool hold_from(const std::uint32_t* pixels, std::uint32_t value, std::int64_t first)
-{
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
-    const __m128i low = _mm_cmpeq_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), wanted);
-    const __m128i high = _mm_cmpeq_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)), wanted);
-    const int held = _mm_movemask_ps(_mm_castsi128_ps(low)) |
-                     _mm_movemask_ps(_mm_castsi128_ps(high)) << 4;
-#else
-    int held = 0;
-    for (int k = 0; k < 8; ++k)
-        held |= (pixels[k] == value ? 1 : 0) << k;
-#endif
-    return (held | ((1 << first) - 1)) == 0xFF;
-}
-
 // A grey row whose pixels on the plain value are copied from the glyph's
 // blended pixels.
+template <HeldOfEight held_of>
 __attribute__((always_inline)) inline void blit_blended_row(
     const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
     const std::uint8_t* coverage, const std::uint32_t* blended,
@@ -199,11 +196,12 @@ __attribute__((always_inline)) inline void blit_blended_row(
     const std::int64_t left = count % 8;
     const std::int64_t before = 8 - left;
     const bool tail_held =
-        count >= 8 && left != 0 && hold_from(pixels + count - 8, value, before);
+        count >= 8 && left != 0 &&
+        (held_of(pixels + count - 8, value) | ((1 << before) - 1)) == ALL_EIGHT;
     bool copied = false;
     for (; end - coverage >= 8; coverage += 8, blended += 8, pixels += 8) {
         // Over the plain value blocks without coverage copy it onto itself.
-        copied = all_eight_hold(pixels, value);
+        copied = held_of(pixels, value) == ALL_EIGHT;
         if (copied) {
             std::memcpy(pixels, blended, 8 * sizeof *pixels);
             continue;
@@ -237,7 +235,7 @@ PixelBox intersect(const PixelBox& a, const PixelBox& b)
 }
 
 // A glyph's rows, clipped to box.
-template <PlainEightStore store_plain>
+template <PlainEightStore store_plain, HeldOfEight held_of>
 __attribute__((always_inline)) inline void blit_glyph_rows(
     const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
     const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
@@ -254,7 +252,7 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
         blended += (box.y0 - y) * glyph.width + (box.x0 - x);
         for (std::int64_t py = box.y0; py < box.y1;
              ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
-            blit_blended_row(blend, memo, plain, source, blended, pixels, count);
+            blit_blended_row<held_of>(blend, memo, plain, source, blended, pixels, count);
         return;
     }
     for (std::int64_t py = box.y0; py < box.y1; ++py, pixels += row_step) {
@@ -267,8 +265,8 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
                     *pixel = blend_value(blend, memo, COVERAGE_LEVELS, *pixel);
             }
         } else {
-            blit_grey_row_with<store_plain>(blend, memo, plain, row + (box.x0 - x), pixels,
-                                            count);
+            blit_grey_row_with<store_plain, held_of>(blend, memo, plain, row + (box.x0 - x),
+                                                     pixels, count);
         }
     }
 }
@@ -277,7 +275,8 @@ void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
                            const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
                            const GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
-    blit_glyph_rows<store_plain_eight>(bitmap, box, blend, memo, plain, glyph, x, y);
+    blit_glyph_rows<store_plain_eight, held_of_eight>(bitmap, box, blend, memo, plain, glyph, x,
+                                                      y);
 }
 
 #if GLYPHKILN_X86
@@ -285,7 +284,17 @@ __attribute__((target("ssse3"))) void blit_glyph_rows_shuffles(
     const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
     const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
-    blit_glyph_rows<store_plain_eight_ssse3>(bitmap, box, blend, memo, plain, glyph, x, y);
+    blit_glyph_rows<store_plain_eight_ssse3, held_of_eight>(bitmap, box, blend, memo, plain,
+                                                            glyph, x, y);
+}
+
+// The shuffles with pixels checked, and blended rows copied, in 256-bit registers.
+__attribute__((target("avx2"))) void blit_glyph_rows_wide(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    blit_glyph_rows<store_plain_eight_ssse3, held_of_eight_avx2>(bitmap, box, blend, memo, plain,
+                                                                 glyph, x, y);
 }
 #endif
 
@@ -298,7 +307,8 @@ bool plain_stores_available(PlainStores stores)
 #if GLYPHKILN_X86
     // Asked once: __builtin_cpu_supports reads what the loader found.
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    return ssse3;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return stores == PlainStores::wide ? avx2 : ssse3;
 #else
     return false;
 #endif
@@ -308,9 +318,9 @@ void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlen
                 BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
                 std::int64_t x, std::int64_t y)
 {
-    const PlainStores stores = plain_stores_available(PlainStores::shuffles)
-                                   ? PlainStores::shuffles
-                                   : PlainStores::loads;
+    const PlainStores stores = plain_stores_available(PlainStores::wide)       ? PlainStores::wide
+                               : plain_stores_available(PlainStores::shuffles) ? PlainStores::shuffles
+                                                                               : PlainStores::loads;
     blit_glyph_using(stores, bitmap, clip, blend, memo, plain, glyph, x, y);
 }
 
@@ -322,6 +332,10 @@ void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const Pixe
         return;
     const PixelBox box = intersect(clip, {x, y, x + glyph.width, y + glyph.rows});
 #if GLYPHKILN_X86
+    if (stores == PlainStores::wide) {
+        blit_glyph_rows_wide(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
     if (stores == PlainStores::shuffles) {
         blit_glyph_rows_shuffles(bitmap, box, blend, memo, plain, glyph, x, y);
         return;

@@ -21,10 +21,11 @@ void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlen
                 BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
                 std::int64_t x, std::int64_t y);
 
-// How pixels on the plain value get their results: a table load each, or
-// byte shuffles of eight at a time where the CPU has SSSE3 (what blit_glyph
-// takes when it can). Both give the same pixels.
-enum class PlainStores { loads, shuffles };
+// How pixels on the plain value get their results: a table load each, byte
+// shuffles of eight at a time where the CPU has SSSE3, or the shuffles with
+// pixels checked and kept blended rows copied in 256-bit registers where it
+// has AVX2 (blit_glyph takes the last it can). All give the same pixels.
+enum class PlainStores { loads, shuffles, wide };
 
 bool plain_stores_available(PlainStores stores);
 

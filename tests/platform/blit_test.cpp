@@ -93,12 +93,14 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
     for (int x = 0; x < 8 && x < glyph_width; ++x)
         coverage[(glyph_rows - 1) * glyph_width + x] = 0;
     for (const Placement& placement : placements)
-    for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles})
+    for (PlainStores stores : {PlainStores::loads, PlainStores::shuffles, PlainStores::wide})
     for (Kept kept : {Kept::none, Kept::fresh, Kept::made_before, Kept::other_colour,
                       Kept::other_fill}) {
         if (!plain_stores_available(stores))
             continue;
-        SCOPED_TRACE(testing::Message() << (stores == PlainStores::loads ? "loads" : "shuffles")
+        SCOPED_TRACE(testing::Message() << (stores == PlainStores::loads      ? "loads"
+                                            : stores == PlainStores::shuffles ? "shuffles"
+                                                                              : "wide")
                                         << ", " << placement.name << ", kept "
                                         << static_cast<int>(kept));
         GlyphImage glyph{coverage.data(), glyph_width, glyph_width, glyph_rows, 0, 0, false, 0};
