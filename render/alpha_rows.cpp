@@ -41,15 +41,13 @@ void convert_row_scalar(const std::uint8_t* source, std::size_t columns,
 // (d * m) >> 16 = d * (m >> 16) + ((d * (m & 0xFFFF)) >> 16). Output pixels
 // are put together from their halves: green and blue below, alpha and red above.
 struct Sse2Conversion {
-    __m128i shift, byte_mask, flip, range, magic_high, magic_low, red, green_blue;
-    __m128i sample_mask, background_samples, plain;
+    __m128i shift, byte_mask, flip, range, magic_high, magic_low, red, green_blue, plain;
 };
 
 VECTOR_FUNCTION("sse2") inline Sse2Conversion sse2_conversion(const RowConversion& conversion)
 {
     const Reciprocal& r = conversion.reciprocal;
-    const int shift = static_cast<int>(conversion.channel * 8);
-    return {_mm_cvtsi32_si128(shift),
+    return {_mm_cvtsi32_si128(static_cast<int>(conversion.channel * 8)),
             _mm_set1_epi32(0xFF),
             _mm_set1_epi16(static_cast<short>(r.flip)),
             _mm_set1_epi16(static_cast<short>(r.range)),
@@ -57,47 +55,34 @@ VECTOR_FUNCTION("sse2") inline Sse2Conversion sse2_conversion(const RowConversio
             _mm_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
             _mm_set1_epi8(static_cast<char>(conversion.colour >> 16)),
             _mm_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF)),
-            _mm_set1_epi32(static_cast<int>(0xFFu << shift)),
-            _mm_set1_epi32(static_cast<int>(r.flip << shift)),
             _mm_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
-// Sixteen pixels whose samples all lie on the background: alpha 0 in each.
-VECTOR_FUNCTION("sse2") inline bool on_background_sse2(const Sse2Conversion& c,
-                                                       const __m128i in[4])
-{
-    __m128i apart = _mm_setzero_si128();
-    for (int k = 0; k < 4; ++k)
-        apart = _mm_or_si128(apart, _mm_xor_si128(in[k], c.background_samples));
-    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(apart, c.sample_mask),
-                                         _mm_setzero_si128());
-    return _mm_movemask_epi8(same) == 0xFFFF;
-}
-
-// Sixteen pixels: most of a picture is background, which needs no arithmetic.
+// Sixteen pixels: most of a picture is background, whose samples lie at
+// distance 0 and need no arithmetic after that.
 VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
                                                        const std::uint8_t* source,
                                                        std::uint8_t* target)
 {
     const auto* from = reinterpret_cast<const __m128i*>(source);
     auto* out = reinterpret_cast<__m128i*>(target);
-    __m128i in[4];
+    __m128i samples[4];
     for (int k = 0; k < 4; ++k)
-        in[k] = _mm_loadu_si128(from + k);
-    if (on_background_sse2(c, in)) {
+        samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(from + k), c.shift), c.byte_mask);
+    __m128i d[2];
+    for (int k = 0; k < 2; ++k)
+        d[k] = _mm_xor_si128(_mm_packs_epi32(samples[2 * k], samples[2 * k + 1]), c.flip);
+    const __m128i apart = _mm_or_si128(d[0], d[1]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, _mm_setzero_si128())) == 0xFFFF) {
         for (int k = 0; k < 4; ++k)
             _mm_storeu_si128(out + k, c.plain);
         return;
     }
-    __m128i samples[4];
-    for (int k = 0; k < 4; ++k)
-        samples[k] = _mm_and_si128(_mm_srl_epi32(in[k], c.shift), c.byte_mask);
     __m128i alphas[2];
     for (int k = 0; k < 2; ++k) {
-        __m128i d = _mm_packs_epi32(samples[2 * k], samples[2 * k + 1]);
-        d = _mm_min_epi16(_mm_xor_si128(d, c.flip), c.range);
-        alphas[k] =
-            _mm_add_epi16(_mm_mullo_epi16(d, c.magic_high), _mm_mulhi_epu16(d, c.magic_low));
+        const __m128i near = _mm_min_epi16(d[k], c.range);
+        alphas[k] = _mm_add_epi16(_mm_mullo_epi16(near, c.magic_high),
+                                  _mm_mulhi_epu16(near, c.magic_low));
     }
     const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
     const __m128i upper[2] = {_mm_unpacklo_epi8(c.red, alpha), _mm_unpackhi_epi8(c.red, alpha)};
@@ -182,7 +167,7 @@ VECTOR_FUNCTION("avx2") inline Avx2Conversion avx2_conversion(const RowConversio
             _mm256_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
-// Thirty-two pixels: as the SSE2 block, background without arithmetic.
+// Thirty-two pixels: as the SSE2 block, the background found from the distances.
 VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
                                                        const std::uint8_t* source,
                                                        std::uint8_t* target)
