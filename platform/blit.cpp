@@ -318,10 +318,12 @@ void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlen
                 BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
                 std::int64_t x, std::int64_t y)
 {
-    const PlainStores stores = plain_stores_available(PlainStores::wide)       ? PlainStores::wide
-                               : plain_stores_available(PlainStores::shuffles) ? PlainStores::shuffles
-                                                                               : PlainStores::loads;
-    blit_glyph_using(stores, bitmap, clip, blend, memo, plain, glyph, x, y);
+    // Chosen once: every glyph of every drawing comes here.
+    static const PlainStores best = plain_stores_available(PlainStores::wide) ? PlainStores::wide
+                                    : plain_stores_available(PlainStores::shuffles)
+                                        ? PlainStores::shuffles
+                                        : PlainStores::loads;
+    blit_glyph_using(best, bitmap, clip, blend, memo, plain, glyph, x, y);
 }
 
 void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const PixelBox& clip,

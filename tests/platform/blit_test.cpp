@@ -54,11 +54,12 @@ struct Placement {
     int clip_past;    // clip columns past the glyph; negative: glyph columns cut off
 };
 
-const Placement placements[] = {{"room after", 5, 13, 0},      {"at right edge", 5, 0, 0},
-                                {"clipped", 5, 13, -3},        {"at left edge", 0, 13, 0},
-                                {"at both edges", 0, 0, 0},    {"little room", 2, 1, 0},
-                                {"room in the clip", 5, 13, 13}, {"little room in the clip", 2, 3, 3},
-                                {"cut on the left", -3, 13, 13}};
+const Placement placements[] = {
+    {"room after", 5, 13, 0},        {"at right edge", 5, 0, 0},
+    {"clipped", 5, 13, -3},          {"at left edge", 0, 13, 0},
+    {"at both edges", 0, 0, 0},      {"little room", 2, 1, 0},
+    {"room in the clip", 5, 13, 13}, {"little room in the clip", 2, 3, 3},
+    {"cut on the left", -3, 13, 13}};
 
 // Whether the glyph keeps its pixels blended over the plain value, and what
 // they were made for before this blit.
