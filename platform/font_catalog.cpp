@@ -1,6 +1,9 @@
-// A private fontconfig configuration, listed once; everything made from it is
-// freed when the process ends, leaving fontconfig's own global state to any
-// other user in the process.
+// A private fontconfig configuration, listed once. It is released when the
+// module is unloaded or the process exits; the records of the faces chosen
+// from it are freed then too, unless another thread that reached them is
+// still alive (it may be drawing with them right then: the process's end
+// reclaims them instead). fontconfig's own global state is left to any other
+// user in the process.
 #include "platform/font_catalog.h"
 
 #include "platform/cache_stats.h"
@@ -18,6 +21,26 @@ constexpr int SYNTHETIC_BOLD_BELOW = 600;
 std::mutex catalog_mutex;
 FontCatalog* the_catalog = nullptr;
 bool exit_handler = false;
+// Set once the catalog is released at unload or exit: a thread that comes
+// after it gets no catalog, rather than a new one beside faces that are gone.
+bool released_for_good = false;
+// Threads alive that have reached the catalog: each may hold its faces in
+// its caches, or draw with them while another thread exits.
+int catalog_threads = 0;
+
+// Counts its thread in catalog_threads until the thread ends; made with
+// catalog_mutex held. The thread that calls exit() ends its thread-local
+// objects before the exit handlers run, so it does not count then.
+struct CatalogThread {
+    CatalogThread() { ++catalog_threads; }
+    ~CatalogThread()
+    {
+        std::lock_guard<std::mutex> guard(catalog_mutex);
+        --catalog_threads;
+    }
+    CatalogThread(const CatalogThread&) = delete;
+    CatalogThread& operator=(const CatalogThread&) = delete;
+};
 
 std::vector<std::string> strings_of(FcPattern* font, const char* object)
 {
@@ -94,20 +117,31 @@ bool list_fonts(FontCatalog* catalog)
     return true;
 }
 
+// At unload or exit. fontconfig is used under the lock alone, so its objects
+// go at once, and no thread looks anything up afterwards. The records stay
+// while another thread that reached them lives: it may be drawing with its
+// faces right now. They stay reachable until the process is gone.
 void release_catalog()
 {
     std::lock_guard<std::mutex> guard(catalog_mutex);
+    released_for_good = true;
     FontCatalog* catalog = the_catalog;
-    the_catalog = nullptr;
     if (!catalog)
         return;
-    for (FallbackList& list : catalog->fallback_lists)
+    for (FallbackList& list : catalog->fallback_lists) {
         if (list.set)
             FcFontSetDestroy(list.set);
-    for (FaceChoice* choice : catalog->choices)
-        delete choice;
+        list.set = nullptr;
+        list.fonts.clear();
+    }
     if (catalog->config)
         FcConfigDestroy(catalog->config);
+    catalog->config = nullptr;
+    if (catalog_threads > 0)
+        return;
+    the_catalog = nullptr;
+    for (FaceChoice* choice : catalog->choices)
+        delete choice;
     delete catalog;
 }
 
@@ -144,6 +178,10 @@ FontCatalog* create_catalog()
 LockedCatalog lock_catalog()
 {
     std::unique_lock<std::mutex> lock(catalog_mutex);
+    thread_local CatalogThread counted;
+    (void)counted;
+    if (released_for_good)
+        return {std::move(lock), nullptr};
     if (!the_catalog) {
         if (!exit_handler) {
             exit_handler = true;

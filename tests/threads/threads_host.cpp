@@ -6,6 +6,8 @@
 //   threads_host [--cpath PATTERN] memory THREADS CALLS
 //   threads_host short-lived WAVES THREADS
 //   threads_host exit-parked THREADS
+//   threads_host [--cpath PATTERN] exit-drawing THREADS RUNS main|thread
+//   threads_host --cpath PATTERN reload THREADS CYCLES
 //
 // Without --cpath the module linked into this program is preloaded, and the
 // platform layer's counts of live objects and per-thread caches are checked
@@ -16,8 +18,11 @@
 #include "tests/threads/lua_worker.h"
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +44,13 @@ namespace {
 constexpr std::size_t TABLE_CALLS = 240;
 constexpr int SHORT_LIVED_CALLS = 4;
 constexpr int PARKED_CALLS = 20;
+constexpr int RELOAD_CALLS = 3;
 
-std::string module_cpath;
-std::vector<DrawCall> calls;
-std::vector<DrawResult> reference;
+// Never destroyed: threads still draw with them while exit() runs the
+// destructors of static objects.
+std::string& module_cpath = *new std::string;
+std::vector<DrawCall>& calls = *new std::vector<DrawCall>;
+std::vector<DrawResult>& reference = *new std::vector<DrawResult>;
 std::atomic<int> failures{0};
 std::mutex report_mutex;
 
@@ -58,7 +66,8 @@ void fail(const std::string& message)
 void expect_same(int thread, std::size_t call, const DrawResult& got)
 {
     if (!(got == reference[call]))
-        fail("thread " + std::to_string(thread) + ", call " + std::to_string(call) + ": " +
+        fail("thread " + std::to_string(thread) + ", call " + std::to_string(call) + " (" +
+             calls[call].face + ", " + std::to_string(calls[call].height) + "): " +
              describe(got) + ", alone: " + describe(reference[call]));
 }
 
@@ -224,11 +233,132 @@ void run_short_lived(int waves, int count)
     std::exit(failures.load() == 0 ? 0 : 1);
 }
 
+// Set just before exit() is called. From then on a call that needs a font
+// lookup its thread has not made before finds no font or no fallback face,
+// so results are compared only until then.
+std::atomic<bool> exit_called{false};
+
+[[noreturn]] void exit_now()
+{
+    exit_called.store(true);
+    std::exit(failures.load() == 0 ? 0 : 1);
+}
+
+// A process whose threads are inside drawing calls when it exits: the exit
+// must end it as it would without the module, status 0 and nothing printed.
+// The caller of exit() is the main thread or drawing thread 0, after every
+// thread has drawn a few calls and a pause that differs from run to run.
+[[noreturn]] void exit_while_drawing(int count, int run, bool from_thread)
+{
+    std::atomic<int> started{0};
+    const auto pause = std::chrono::milliseconds(run % 7 * 3);
+    for (int t = 0; t < count; ++t) {
+        std::thread([&, t] {
+            LuaWorker* worker = new LuaWorker(module_cpath);
+            if (!worker->error().empty())
+                fail("thread " + std::to_string(t) + ": " + worker->error());
+            for (int k = 0;; ++k) {
+                const std::size_t i = call_of(t, k);
+                const DrawResult result = worker->draw(calls[i]);
+                if (!exit_called.load())
+                    expect_same(t, i, result);
+                if (k == 2)
+                    started.fetch_add(1);
+                if (from_thread && t == 0 && k > 2 && started.load() == count) {
+                    std::this_thread::sleep_for(pause);
+                    exit_now();
+                }
+            }
+        }).detach();
+    }
+    while (started.load() < count)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (from_thread)
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(pause);
+    exit_now();
+}
+
+// Runs the exit case in fresh processes, one after another: each must exit
+// with status 0 and write nothing to its standard error.
+void run_exits(char** argv, int count, int runs, const char* caller)
+{
+    const std::string threads = std::to_string(count);
+    for (int run = 0; run < runs; ++run) {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) {
+            fail("no pipe");
+            return;
+        }
+        const std::string run_text = std::to_string(run);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(pipe_ends[1], 2);
+            close(pipe_ends[0]);
+            close(pipe_ends[1]);
+            std::vector<const char*> args{argv[0]};
+            if (!module_cpath.empty()) {
+                args.push_back("--cpath");
+                args.push_back(module_cpath.c_str());
+            }
+            for (const char* a : {"exit-drawing-run", threads.c_str(), run_text.c_str(), caller})
+                args.push_back(a);
+            args.push_back(nullptr);
+            execv("/proc/self/exe", const_cast<char* const*>(args.data()));
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        std::string printed;
+        char chunk[512];
+        for (ssize_t n; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
+            printed.append(chunk, static_cast<std::size_t>(n));
+        close(pipe_ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string which = "run " + run_text + " (exit() called by " +
+                                  (std::strcmp(caller, "main") == 0 ? "the main thread"
+                                                                    : "a drawing thread") +
+                                  ")";
+        if (WIFSIGNALED(status))
+            fail(which + ": signal " + std::to_string(WTERMSIG(status)));
+        else if (WEXITSTATUS(status) != 0)
+            fail(which + ": exit status " + std::to_string(WEXITSTATUS(status)));
+        if (!printed.empty())
+            fail(which + " printed: " + printed.substr(0, 2000));
+    }
+}
+
+// Threads that load the module file into a state, draw, and close the state
+// (the module unloaded with its last state), over and over at once.
+void run_reloads(int count, int cycles)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([t, cycles] {
+            for (int cycle = 0; cycle < cycles; ++cycle) {
+                LuaWorker worker(module_cpath);
+                if (!worker.error().empty()) {
+                    fail("thread " + std::to_string(t) + ": " + worker.error());
+                    return;
+                }
+                for (int k = 0; k < RELOAD_CALLS; ++k) {
+                    const std::size_t i = call_of(t, cycle * RELOAD_CALLS + k);
+                    expect_same(t, i, worker.draw(calls[i]));
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: threads_host [--cpath PATTERN] match|memory THREADS CALLS\n"
                          "       threads_host short-lived WAVES THREADS\n"
-                         "       threads_host exit-parked THREADS\n");
+                         "       threads_host exit-parked THREADS\n"
+                         "       threads_host [--cpath PATTERN] exit-drawing THREADS RUNS main|thread\n"
+                         "       threads_host --cpath PATTERN reload THREADS CYCLES\n");
     return 2;
 }
 
@@ -246,8 +376,18 @@ int main(int argc, char** argv)
     const std::string mode = argv[a];
     const int first = std::atoi(argv[a + 1]);
     const int second = a + 2 < argc ? std::atoi(argv[a + 2]) : 0;
+    const std::string caller = a + 3 < argc ? argv[a + 3] : "";
+    const bool caller_known = caller == "main" || caller == "thread";
     if (first <= 0)
         return usage();
+    // The parent of the exit runs draws nothing itself.
+    if (mode == "exit-drawing" && second > 0 && caller_known) {
+        run_exits(argv, first, second, caller.c_str());
+        if (failures.load() != 0)
+            return 1;
+        std::fprintf(stderr, "threads_host %s: ok\n", mode.c_str());
+        return 0;
+    }
     // Escapes write trace lines to stdout: many threads make many of them.
     if (!std::freopen("/dev/null", "w", stdout))
         return 2;
@@ -262,6 +402,10 @@ int main(int argc, char** argv)
         run_short_lived(first, second);
     else if (mode == "exit-parked")
         exit_with_parked_threads(first);
+    else if (mode == "exit-drawing-run" && caller_known)
+        exit_while_drawing(first, second, caller == "thread");
+    else if (mode == "reload" && second > 0 && !module_cpath.empty())
+        run_reloads(first, second);
     else
         return usage();
 
