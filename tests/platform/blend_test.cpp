@@ -1,5 +1,5 @@
 // The greyscale blend: coverage levels and the per-channel rule.
-#include "platform/blend.h"
+#include "platform/pixels/blend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Glyph rows blended into a bitmap: both ways of storing pixels on the plain
 // value, and copies of the pixels a glyph keeps blended, agree with the blend
 // rule, coverage by coverage.
-#include "platform/blit.h"
+#include "platform/pixels/blit.h"
 
 #include <gtest/gtest.h>
 

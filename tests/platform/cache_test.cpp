@@ -2,7 +2,7 @@
 // query and renders no glyph again; FreeType allocates nothing for it.
 #include "canvas.h"
 
-#include "platform/cache_stats.h"
+#include "platform/base/cache_stats.h"
 
 #include <gtest/gtest.h>
 

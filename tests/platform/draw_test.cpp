@@ -3,7 +3,7 @@
 // colour emoji.
 #include "canvas.h"
 
-#include "platform/blend.h"
+#include "platform/pixels/blend.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // for a name and style.
 #include "canvas.h"
 
-#include "platform/face_source.h"
-#include "platform/gdi_objects.h"
+#include "platform/fonts/face_source.h"
+#include "platform/base/gdi_objects.h"
 
 #include <gtest/gtest.h>
 

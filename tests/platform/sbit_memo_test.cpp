@@ -1,6 +1,6 @@
 // The memo of small bitmaps answers a key only with the image kept for that
 // very key: face, glyph, size and mode, whatever else shares its place.
-#include "platform/sbit_memo.h"
+#include "platform/glyphs/sbit_memo.h"
 
 #include <gtest/gtest.h>
 

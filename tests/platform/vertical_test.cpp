@@ -4,9 +4,9 @@
 // Wine by the drawing cross-check.
 #include "canvas.h"
 
-#include "platform/ft_cache.h"
-#include "platform/run_glyphs.h"
-#include "platform/vertical_forms.h"
+#include "platform/glyphs/ft_cache.h"
+#include "platform/runs/run_glyphs.h"
+#include "platform/vertical/vertical_forms.h"
 
 #include <gtest/gtest.h>
 
