@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
 #include "platform/pixels/blend.h"
 #include "tests/support/dib_header.h"

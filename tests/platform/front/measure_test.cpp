@@ -1,7 +1,7 @@
 // GetTextExtentExPointW: cumulative extents per UTF-16 unit from FreeType's
 // hinted advances, surrogate pairs, variation selectors, controls, and the
 // fixed-pitch and synthetic bold rules.
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // ExtTextOutW: coverage and blend against FreeType's own rendering, pen
 // movement, clipping, lines, synthetic styles, bilevel sizes, fallback and
 // colour emoji.
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
 #include "platform/pixels/blend.h"
 

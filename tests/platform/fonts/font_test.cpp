@@ -1,6 +1,6 @@
 // CreateFontW: pixel size and cell from the height, lines, and the face chosen
 // for a name and style.
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
 #include "platform/fonts/face_source.h"
 #include "platform/base/gdi_objects.h"

@@ -2,7 +2,7 @@
 // forms, the face chosen, advances, and that upright characters draw as in
 // the horizontal font. The drawn pixels are compared with the DLL's under
 // Wine by the drawing cross-check.
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
 #include "platform/glyphs/ft_cache.h"
 #include "platform/runs/run_glyphs.h"

@@ -1,6 +1,6 @@
 // The caches: a repeated call reopens no font file, reruns no fontconfig
 // query and renders no glyph again; FreeType allocates nothing for it.
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
 #include "platform/base/cache_stats.h"
 
