@@ -3,7 +3,7 @@
 // other user in the process.
 #include "platform/fonts/font_catalog.h"
 
-#include "platform/base/cache_stats.h"
+#include "platform/base/base.h"
 #include "platform/fonts/windows_faces.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // the emoji family for emoji.
 #include "platform/fonts/font_match.h"
 
-#include "platform/base/cache_stats.h"
+#include "platform/base/base.h"
 #include "platform/fonts/font_catalog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // an installed twin.
 #include "platform/fonts/font_match.h"
 
-#include "platform/base/cache_stats.h"
+#include "platform/base/base.h"
 #include "platform/fonts/font_catalog.h"
 
 #include <cstdlib>

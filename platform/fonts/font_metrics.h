@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/fonts/face_source.h"
-#include "platform/base/gdi_objects.h"
+#include "platform/base/base.h"
 
 #include <cstdint>
 

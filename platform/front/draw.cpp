@@ -1,11 +1,10 @@
 // ExtTextOutW: the run drawn into the selected bitmap, each glyph at the pen
 // and clipped to the bitmap and to the rows of the character cell, then the
 // underline and strike-out across the whole run.
-#include "platform/base/gdi_objects.h"
+#include "platform/base/base.h"
 
-#include "platform/pixels/blit.h"
-#include "platform/runs/run_glyphs.h"
-#include "platform/runs/run_placement.h"
+#include "platform/pixels/pixels.h"
+#include "platform/runs/runs.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,10 +2,8 @@
 // the rows of the strike-out and underline.
 #include "platform/front/font_create.h"
 
-#include "platform/fonts/face_source.h"
-#include "platform/fonts/font_match.h"
-#include "platform/fonts/font_metrics.h"
-#include "platform/glyphs/ft_cache.h"
+#include "platform/fonts/fonts.h"
+#include "platform/glyphs/glyphs.h"
 
 #include <new>
 #include <string>

@@ -1,7 +1,7 @@
 // Font records from CreateFontW's arguments.
 #pragma once
 
-#include "platform/base/gdi_objects.h"
+#include "platform/base/base.h"
 
 // Fills the record for the height, weight, styles and UTF-8 face name; false
 // when no installed font can be opened.

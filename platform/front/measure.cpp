@@ -1,8 +1,8 @@
 // GetTextExtentExPointW: cumulative extents per UTF-16 unit from hinted
 // advances, no kerning, and the cell height.
-#include "platform/base/gdi_objects.h"
+#include "platform/base/base.h"
 
-#include "platform/runs/run_glyphs.h"
+#include "platform/runs/runs.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 // Device contexts, object selection and deletion, the live-object count.
-#include "platform/base/gdi_objects.h"
+#include "platform/base/base.h"
 
 #include "platform/front/font_create.h"
-#include "platform/glyphs/ft_cache.h"
+#include "platform/glyphs/glyphs.h"
 
 #include <new>
 

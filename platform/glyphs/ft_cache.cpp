@@ -2,8 +2,8 @@
 // face requester.
 #include "platform/glyphs/ft_cache.h"
 
-#include "platform/base/cache_stats.h"
-#include "platform/fonts/face_tables.h"
+#include "platform/base/base.h"
+#include "platform/fonts/fonts.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // be seen and kept nowhere.
 #include "platform/glyphs/glyph_image.h"
 
-#include "platform/base/cache_stats.h"
+#include "platform/base/base.h"
 #include "platform/glyphs/ft_cache.h"
 #include "platform/glyphs/glyph_outline.h"
 #include "platform/glyphs/glyph_store.h"

@@ -2,7 +2,7 @@
 // like its FreeType cache keeps the plain ones.
 #pragma once
 
-#include "platform/fonts/face_source.h"
+#include "platform/fonts/fonts.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "platform/glyphs/strike_glyphs.h"
 
-#include "platform/base/cache_stats.h"
+#include "platform/base/base.h"
 #include "platform/glyphs/ft_cache.h"
 #include "platform/glyphs/glyph_store.h"
 #include "platform/glyphs/strike_scale.h"

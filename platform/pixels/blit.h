@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/pixels/blend.h"
-#include "platform/base/gdi_objects.h"
-#include "platform/glyphs/glyph_image.h"
+#include "platform/base/base.h"
+#include "platform/glyphs/glyphs.h"
 
 #include <cstdint>
 

@@ -1,11 +1,9 @@
 #include "platform/runs/run_glyphs.h"
 
-#include "platform/fonts/font_match.h"
-#include "platform/fonts/font_metrics.h"
-#include "platform/glyphs/ft_cache.h"
+#include "platform/fonts/fonts.h"
+#include "platform/glyphs/glyphs.h"
 #include "platform/runs/text_units.h"
-#include "platform/vertical/vertical_forms.h"
-#include "platform/vertical/vertical_glyphs.h"
+#include "platform/vertical/vertical.h"
 
 CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
                        const FaceChoice** previous_face)

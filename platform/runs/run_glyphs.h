@@ -2,8 +2,8 @@
 // character, from the font's face, a variation sequence, or a fallback face.
 #pragma once
 
-#include "platform/base/gdi_objects.h"
-#include "platform/glyphs/glyph_image.h"
+#include "platform/base/base.h"
+#include "platform/glyphs/glyphs.h"
 
 struct CharGlyph {
     // Null when the character draws nothing and advances 0 (a variation

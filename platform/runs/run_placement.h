@@ -4,8 +4,8 @@
 // looking the others up.
 #pragma once
 
-#include "platform/base/gdi_objects.h"
-#include "platform/glyphs/glyph_image.h"
+#include "platform/base/base.h"
+#include "platform/glyphs/glyphs.h"
 
 #include <cstdint>
 #include <limits>

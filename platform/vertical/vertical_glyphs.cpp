@@ -3,10 +3,9 @@
 // to keep.
 #include "platform/vertical/vertical_glyphs.h"
 
-#include "platform/base/cache_stats.h"
-#include "platform/fonts/font_metrics.h"
-#include "platform/glyphs/glyph_outline.h"
-#include "platform/glyphs/glyph_store.h"
+#include "platform/base/base.h"
+#include "platform/fonts/fonts.h"
+#include "platform/glyphs/glyphs.h"
 
 #include FT_OUTLINE_H
 

@@ -2,7 +2,7 @@
 // quarter anticlockwise and placed in the horizontal cell.
 #pragma once
 
-#include "platform/glyphs/glyph_image.h"
+#include "platform/glyphs/glyphs.h"
 
 // As glyph_image, for a scalable face; the advance is the glyph's own
 // horizontal one, before the font's rules.
