@@ -84,16 +84,3 @@ inline int cell_height(const FontRecord& font)
 {
     return font.ascent + font.descent;
 }
-
-// Null unless the handle is a live device context.
-DcRecord* dc_record(HDC dc);
-
-// The font selected in a context, resolving the stock font on first use; null
-// when no font can be opened at all.
-const FontRecord* selected_font(DcRecord* dc);
-
-// Frees a bitmap and its pixel memory (dib.cpp).
-void destroy_bitmap(BitmapRecord* bitmap);
-
-// Links a new record into the live objects and counts it (objects.cpp).
-void register_object(ObjectHeader* header);

@@ -1,7 +1,7 @@
 // CreateDIBSection for 32-bit BI_RGB bitmaps. The pixel memory is writable
 // and readable, its first contents unspecified: Windows hands out zeroed
 // pages, but every caller here fills a bitmap before it reads it.
-#include "platform/base/base.h"
+#include "platform/front/handles.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

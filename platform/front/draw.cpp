@@ -1,7 +1,7 @@
 // ExtTextOutW: the run drawn into the selected bitmap, each glyph at the pen
 // and clipped to the bitmap and to the rows of the character cell, then the
 // underline and strike-out across the whole run.
-#include "platform/base/base.h"
+#include "platform/front/font_create.h"
 
 #include "platform/pixels/pixels.h"
 #include "platform/runs/runs.h"

@@ -121,6 +121,14 @@ bool resolve_default_font(FontRecord* font)
     return build_font(font, 0, DEFAULT_WEIGHT, false, false, false, "");
 }
 
+const FontRecord* selected_font(DcRecord* dc)
+{
+    FontRecord* font = dc->font;
+    if (!font->face && !resolve_default_font(font))
+        return nullptr;
+    return font;
+}
+
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
                   DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
                   DWORD out_precision, DWORD clip_precision, DWORD quality,

@@ -1,6 +1,6 @@
 // GetTextExtentExPointW: cumulative extents per UTF-16 unit from hinted
 // advances, no kerning, and the cell height.
-#include "platform/base/base.h"
+#include "platform/front/font_create.h"
 
 #include "platform/runs/runs.h"
 

@@ -1,7 +1,6 @@
 // Device contexts, object selection and deletion, the live-object count.
-#include "platform/base/base.h"
+#include "platform/front/handles.h"
 
-#include "platform/front/font_create.h"
 #include "platform/glyphs/glyphs.h"
 
 #include <new>
@@ -131,14 +130,6 @@ void register_object(ObjectHeader* header)
 DcRecord* dc_record(HDC dc)
 {
     return dc_record(objects, dc);
-}
-
-const FontRecord* selected_font(DcRecord* dc)
-{
-    FontRecord* font = dc->font;
-    if (!font->face && !resolve_default_font(font))
-        return nullptr;
-    return font;
 }
 
 HDC GetDC(HWND window)

@@ -11,8 +11,6 @@
 
 #include FT_MODULE_H
 
-thread_local CacheStats cache_stats;
-
 namespace {
 
 // Enough that a run's base, fallback and emoji faces and their sizes stay
