@@ -2,7 +2,7 @@
 // every name match, substitute and fallback made from them.
 #pragma once
 
-#include "platform/fonts/face_source.h"
+#include "platform/faces/faces.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,7 +1,7 @@
 // The face for a font's name and style, and the faces that stand in for it.
 #pragma once
 
-#include "platform/fonts/face_source.h"
+#include "platform/faces/faces.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

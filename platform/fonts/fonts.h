@@ -1,7 +1,4 @@
-// Fonts: the installed faces, the face for a name and style, its tables and metrics.
+// Fonts: the installed faces, the face for a name and style, and the faces that stand in for it.
 #pragma once
 
-#include "platform/fonts/face_source.h"
-#include "platform/fonts/face_tables.h"
 #include "platform/fonts/font_match.h"
-#include "platform/fonts/font_metrics.h"

@@ -2,6 +2,7 @@
 // the rows of the strike-out and underline.
 #include "platform/front/font_create.h"
 
+#include "platform/faces/faces.h"
 #include "platform/fonts/fonts.h"
 #include "platform/glyphs/glyphs.h"
 

@@ -3,7 +3,7 @@
 #include "platform/glyphs/ft_cache.h"
 
 #include "platform/base/base.h"
-#include "platform/fonts/fonts.h"
+#include "platform/faces/faces.h"
 
 #include <atomic>
 #include <cstdlib>

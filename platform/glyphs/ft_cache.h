@@ -4,7 +4,7 @@
 // its first use and freed when the thread ends.
 #pragma once
 
-#include "platform/fonts/fonts.h"
+#include "platform/faces/faces.h"
 #include "platform/glyphs/sbit_memo.h"
 
 #include <ft2build.h>

@@ -4,7 +4,7 @@
 // part alone for sizes too large to cache.
 #pragma once
 
-#include "platform/fonts/fonts.h"
+#include "platform/faces/faces.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -2,7 +2,7 @@
 // like its FreeType cache keeps the plain ones.
 #pragma once
 
-#include "platform/fonts/fonts.h"
+#include "platform/faces/faces.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "platform/runs/run_glyphs.h"
 
+#include "platform/faces/faces.h"
 #include "platform/fonts/fonts.h"
 #include "platform/glyphs/glyphs.h"
 #include "platform/runs/text_units.h"

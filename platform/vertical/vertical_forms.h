@@ -2,7 +2,7 @@
 // the glyphs that the face's own vertical substitutions give them.
 #pragma once
 
-#include "platform/fonts/fonts.h"
+#include "platform/faces/faces.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

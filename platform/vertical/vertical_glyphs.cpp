@@ -4,7 +4,7 @@
 #include "platform/vertical/vertical_glyphs.h"
 
 #include "platform/base/base.h"
-#include "platform/fonts/fonts.h"
+#include "platform/faces/faces.h"
 #include "platform/glyphs/glyphs.h"
 
 #include FT_OUTLINE_H

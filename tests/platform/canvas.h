@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 
-#include "platform/fonts/face_source.h"
+#include "platform/faces/face_source.h"
 #include "platform/base/gdi_objects.h"
 
 #include <cstdint>

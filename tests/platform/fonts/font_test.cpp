@@ -2,7 +2,7 @@
 // for a name and style.
 #include "tests/platform/canvas.h"
 
-#include "platform/fonts/face_source.h"
+#include "platform/faces/face_source.h"
 #include "platform/base/gdi_objects.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // OS/2, post and head values as stored in the font, with conventional
 // proportions for fonts that lack a table.
-#include "platform/fonts/face_tables.h"
+#include "platform/faces/face_tables.h"
 
 #include FT_TRUETYPE_TABLES_H
 

@@ -1,6 +1,6 @@
 // All values come from the OS/2 and post tables scaled with FT_MulFix, not
 // from FreeType's size metrics, which differ from Windows' by up to a pixel.
-#include "platform/fonts/font_metrics.h"
+#include "platform/faces/font_metrics.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -2,8 +2,8 @@
 // Windows derives them from the requested height.
 #pragma once
 
-#include "platform/fonts/face_source.h"
 #include "platform/base/base.h"
+#include "platform/faces/face_source.h"
 
 #include <cstdint>
 

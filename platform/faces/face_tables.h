@@ -1,7 +1,7 @@
 // Reads the metrics tables of an opened face.
 #pragma once
 
-#include "platform/fonts/face_source.h"
+#include "platform/faces/face_source.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
