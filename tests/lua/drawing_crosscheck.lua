@@ -51,7 +51,7 @@ end
 -- upright. "@MS Gothic" is IPAGothic in both builds (Wine: the vertical
 -- face for a name it lacks; native: the alias). The supplementary-plane
 -- kanji is left out: Wine's GDI draws two boxes for it, Windows and the
--- native build one turned character (tests/platform/vertical_test.cpp).
+-- native build one turned character (tests/platform/vertical/vertical_test.cpp).
 local VERTICAL_FACES = { "@IPAGothic", "@Noto Sans CJK JP", "@IPAPGothic", "@MS Gothic" }
 -- あいう, 日本語, ラーメン, 「」『』（）, あ、い。, ぁぃゃっ, Ab, 0123, ｱｲｳ, Ag日本
 local VERTICAL_TEXTS = { "\130\160\130\162\130\164", "\147\250\150\123\140\234",

@@ -1,6 +1,6 @@
-#include "canvas.h"
+#include "tests/platform/canvas.h"
 
-#include "platform/blend.h"
+#include "platform/pixels/blend.h"
 #include "tests/support/dib_header.h"
 
 #include <gtest/gtest.h>

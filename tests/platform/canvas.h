@@ -4,8 +4,8 @@
 
 #include "platform/platform.h"
 
-#include "platform/face_source.h"
-#include "platform/gdi_objects.h"
+#include "platform/faces/face_source.h"
+#include "platform/base/gdi_objects.h"
 
 #include <cstdint>
 #include <string>

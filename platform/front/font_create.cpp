@@ -1,0 +1,167 @@
+// CreateFontW: the face for the name and style, its pixel size and cell, and
+// the rows of the strike-out and underline.
+#include "platform/front/font_create.h"
+
+#include "platform/faces/faces.h"
+#include "platform/fonts/fonts.h"
+#include "platform/glyphs/glyphs.h"
+
+#include <new>
+#include <string>
+
+namespace {
+
+// LOGFONTW's face name holds 32 units with the terminator: Windows drops the rest.
+constexpr int FACE_NAME_UNITS_MAX = 31;
+constexpr int DEFAULT_WEIGHT = 400;
+constexpr int BOLD_ABOVE = 550;
+// HIRAGANA LETTER A, which every Japanese face has.
+constexpr FT_UInt32 JAPANESE_SAMPLE = 0x3042;
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 units (one per wchar_t) to UTF-8; a lone surrogate becomes U+FFFD.
+std::string face_name_utf8(LPCWSTR name)
+{
+    std::string out;
+    if (!name)
+        return out;
+    int n = 0;
+    while (n < FACE_NAME_UNITS_MAX && name[n])
+        ++n;
+    for (int i = 0; i < n; ++i) {
+        const char32_t unit = static_cast<char32_t>(name[i]) & 0xFFFF;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n) {
+            const char32_t low = static_cast<char32_t>(name[i + 1]) & 0xFFFF;
+            if (low >= 0xDC00 && low < 0xE000) {
+                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        append_utf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+    }
+    return out;
+}
+
+// The matched face, or any installed face that opens: creation fails only
+// when no font file can be opened at all.
+const FaceChoice* open_choice(const char* name, bool bold, bool italic)
+{
+    const FaceChoice* choice = match_face(name, bold, italic);
+    if (choice && lookup_face(choice->source))
+        return choice;
+    for (std::size_t i = 0; (choice = installed_face(i, bold, italic)); ++i)
+        if (lookup_face(choice->source))
+            return choice;
+    return nullptr;
+}
+
+// A vertical font needs a face with a vertical form, one made for an East
+// Asian code page; for any other name, Windows' and Wine's choice is a
+// Japanese face, here the one Japanese text falls back to.
+const FaceChoice* vertical_choice(const FaceChoice* choice, bool bold, bool italic)
+{
+    if (choice->source->tables.east_asian)
+        return choice;
+    const FaceChoice* japanese = fallback_face(JAPANESE_SAMPLE, bold, italic, false);
+    if (japanese && lookup_face(japanese->source) && japanese->source->tables.east_asian)
+        return japanese;
+    return choice;
+}
+
+} // namespace
+
+bool build_font(FontRecord* font, int height, int weight, bool italic, bool underline,
+                bool strike_out, const char* name)
+{
+    if (weight == 0)
+        weight = DEFAULT_WEIGHT;
+    const bool bold = weight > BOLD_ABOVE;
+    const bool vertical = name[0] == '@';
+    const FaceChoice* choice = open_choice(vertical ? name + 1 : name, bold, italic);
+    if (!choice)
+        return false;
+    if (vertical)
+        choice = vertical_choice(choice, bold, italic);
+    const FaceTables& tables = choice->source->tables;
+    font->face = choice;
+    font->ppem = pixel_size_for_height(tables, height);
+    const CellMetrics cell = cell_metrics(tables, font->ppem);
+    font->ascent = cell.ascent;
+    font->descent = cell.descent;
+    font->bold = bold;
+    font->italic = italic;
+    font->underline = underline;
+    font->strike_out = strike_out;
+    font->vertical = vertical;
+    font->strike_out_rows = strike_out_rows(tables, font->ppem, cell.ascent);
+    font->underline_rows = underline_rows(tables, font->ppem, cell.ascent);
+    return true;
+}
+
+bool resolve_default_font(FontRecord* font)
+{
+    return build_font(font, 0, DEFAULT_WEIGHT, false, false, false, "");
+}
+
+const FontRecord* selected_font(DcRecord* dc)
+{
+    FontRecord* font = dc->font;
+    if (!font->face && !resolve_default_font(font))
+        return nullptr;
+    return font;
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
+                  DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
+                  DWORD out_precision, DWORD clip_precision, DWORD quality,
+                  DWORD pitch_and_family, LPCWSTR face_name)
+{
+    // The callers ask for the defaults only: natural width, no rotation,
+    // any character set, default quality and pitch.
+    (void)width;
+    (void)escapement;
+    (void)orientation;
+    (void)char_set;
+    (void)out_precision;
+    (void)clip_precision;
+    (void)quality;
+    (void)pitch_and_family;
+    auto* font = new (std::nothrow) FontRecord{};
+    if (!font)
+        return nullptr;
+    font->header = new_header(ObjectKind::font);
+    bool built = false;
+    try {
+        const std::string name = face_name_utf8(face_name);
+        built = build_font(font, height, weight, italic != 0, underline != 0, strike_out != 0,
+                           name.c_str());
+    } catch (...) {
+        // Out of memory in the font catalog: nothing may unwind into the caller.
+        built = false;
+    }
+    if (!built) {
+        delete font;
+        return nullptr;
+    }
+    register_object(&font->header);
+    return reinterpret_cast<HFONT>(font);
+}

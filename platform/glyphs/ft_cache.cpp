@@ -1,0 +1,190 @@
+// The FreeType library behind each thread's caches, its allocator and the
+// face requester.
+#include "platform/glyphs/ft_cache.h"
+
+#include "platform/base/base.h"
+#include "platform/faces/faces.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include FT_MODULE_H
+
+namespace {
+
+// Enough that a run's base, fallback and emoji faces and their sizes stay
+// open across calls.
+constexpr FT_UInt MAX_FACES = 16;
+constexpr FT_UInt MAX_SIZES = 32;
+constexpr FT_ULong MAX_BYTES = 32ul * 1024 * 1024;
+
+// Constant-initialised; changes only when a thread's caches come or go.
+std::atomic<int> cache_threads{0};
+
+// Zeroed blocks: FTC_Manager_New (2.12.1) leaves cur_weight unset, and on
+// recycled memory the manager then flushes every node on each insertion.
+void* zeroed_alloc(FT_Memory, long size)
+{
+    ++cache_stats.freetype_allocations;
+    return std::calloc(1, static_cast<std::size_t>(size));
+}
+
+void plain_free(FT_Memory, void* block)
+{
+    std::free(block);
+}
+
+void* plain_realloc(FT_Memory, long, long new_size, void* block)
+{
+    ++cache_stats.freetype_allocations;
+    return std::realloc(block, static_cast<std::size_t>(new_size));
+}
+
+FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face)
+{
+    auto* source = static_cast<FaceSource*>(id);
+    ++cache_stats.face_opens;
+    FT_Error error = FT_New_Face(library, source->path.c_str(), source->index, face);
+    if (error)
+        return error;
+    // FreeType picks a Unicode map (UCS-4 first) when there is one.
+    if (!(*face)->charmap && (*face)->num_charmaps > 0)
+        FT_Set_Charmap(*face, (*face)->charmaps[0]);
+    publish_face_tables(*source, *face);
+    return 0;
+}
+
+void release_cache(FtCache* cache)
+{
+    if (!cache)
+        return;
+    if (cache->manager) {
+        release_memo(cache->sbit_memo, cache->manager);
+        FTC_Manager_Done(cache->manager);
+    }
+    if (cache->library)
+        FT_Done_Library(cache->library);
+    delete cache;
+    cache_threads.fetch_sub(1, std::memory_order_relaxed);
+}
+
+FtCache* create_cache()
+{
+    auto* cache = new (std::nothrow) FtCache{};
+    if (!cache)
+        return nullptr;
+    cache_threads.fetch_add(1, std::memory_order_relaxed);
+    cache->memory.alloc = zeroed_alloc;
+    cache->memory.free = plain_free;
+    cache->memory.realloc = plain_realloc;
+    bool ok = !FT_New_Library(&cache->memory, &cache->library);
+    if (ok) {
+        FT_Add_Default_Modules(cache->library);
+        FT_Set_Default_Properties(cache->library);
+        ok = !FTC_Manager_New(cache->library, MAX_FACES, MAX_SIZES, MAX_BYTES, request_face,
+                              nullptr, &cache->manager) &&
+             !FTC_CMapCache_New(cache->manager, &cache->cmaps) &&
+             !FTC_SBitCache_New(cache->manager, &cache->sbits) &&
+             !FTC_ImageCache_New(cache->manager, &cache->images);
+    }
+    if (!ok) {
+        release_cache(cache);
+        return nullptr;
+    }
+    return cache;
+}
+
+// Constant-initialised and trivially destructible, so that reaching it takes
+// no initialisation check.
+thread_local FtCache* thread_cache = nullptr;
+
+// Releases the thread's caches when it ends (the main thread's before the
+// process's exit handlers run, so before the font catalog goes).
+struct CacheRelease {
+    ~CacheRelease()
+    {
+        release_cache(thread_cache);
+        thread_cache = nullptr;
+    }
+};
+
+} // namespace
+
+FtCache* ft_cache()
+{
+    if (FtCache* cache = thread_cache)
+        return cache;
+    thread_local CacheRelease release;
+    (void)release;
+    thread_cache = create_cache();
+    return thread_cache;
+}
+
+int ft_cache_threads()
+{
+    return cache_threads.load(std::memory_order_relaxed);
+}
+
+FT_Face lookup_face(FaceSource* source)
+{
+    FtCache* cache = ft_cache();
+    FT_Face face = nullptr;
+    if (!cache || FTC_Manager_LookupFace(cache->manager, source, &face))
+        return nullptr;
+    return face;
+}
+
+FT_Size lookup_size(FaceSource* source, int ppem)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return nullptr;
+    FTC_ScalerRec scaler{};
+    scaler.face_id = source;
+    scaler.width = static_cast<FT_UInt>(ppem);
+    scaler.height = static_cast<FT_UInt>(ppem);
+    scaler.pixel = 1;
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(cache->manager, &scaler, &size))
+        return nullptr;
+    return size;
+}
+
+FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return nullptr;
+    // 26.6 points at 72 dpi are 26.6 pixels: FreeType then selects the
+    // strike of exactly that size.
+    FTC_ScalerRec scaler{};
+    scaler.face_id = source;
+    scaler.width = static_cast<FT_UInt>(x_ppem);
+    scaler.height = static_cast<FT_UInt>(y_ppem);
+    scaler.pixel = 0;
+    scaler.x_res = 72;
+    scaler.y_res = 72;
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(cache->manager, &scaler, &size))
+        return nullptr;
+    return size;
+}
+
+FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
+{
+    const bool ascii = code_point < 128;
+    if (ascii) {
+        const FT_UInt known = source->ascii_glyphs[code_point].load(std::memory_order_acquire);
+        if (known)
+            return known;
+    }
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return 0;
+    // 0 is also what a failed lookup gives, so only found glyphs are kept.
+    const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+    if (ascii)
+        source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
+    return glyph;
+}

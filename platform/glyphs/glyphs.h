@@ -1,0 +1,7 @@
+// Glyphs: each thread's FreeType caches and a glyph's image from whichever source serves it.
+#pragma once
+
+#include "platform/glyphs/ft_cache.h"
+#include "platform/glyphs/glyph_image.h"
+#include "platform/glyphs/glyph_outline.h"
+#include "platform/glyphs/glyph_store.h"

@@ -1,0 +1,368 @@
+#include "platform/pixels/blit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define GLYPHKILN_X86 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+std::uint8_t* row_pixels(const BitmapRecord& bitmap, std::int64_t y)
+{
+    const std::int64_t row = bitmap.top_down ? y : bitmap.height - 1 - y;
+    return bitmap.bits + row * bitmap.width * 4;
+}
+
+// The bitmap's memory comes from malloc, so it is 4-byte aligned: pixels are read and
+// written as 32-bit values.
+std::uint32_t* row_values(const BitmapRecord& bitmap, std::int64_t y)
+{
+    return reinterpret_cast<std::uint32_t*>(row_pixels(bitmap, y));
+}
+
+// coverage_level for every 8-bit coverage: one load instead of a multiply.
+struct LevelTable {
+    std::uint8_t level[256];
+};
+
+constexpr LevelTable make_level_table()
+{
+    LevelTable table{};
+    for (int c = 0; c < 256; ++c)
+        table.level[c] = static_cast<std::uint8_t>(coverage_level(c));
+    return table;
+}
+
+constexpr LevelTable LEVELS = make_level_table();
+
+// Of eight pixels, a bit for each that holds value.
+inline int held_of_eight(const std::uint32_t* pixels, std::uint32_t value)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(value));
+    const __m128i low = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), wanted);
+    const __m128i high = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4)), wanted);
+    return _mm_movemask_ps(_mm_castsi128_ps(low)) |
+           _mm_movemask_ps(_mm_castsi128_ps(high)) << 4;
+#else
+    int held = 0;
+    for (int k = 0; k < 8; ++k)
+        held |= (pixels[k] == value ? 1 : 0) << k;
+    return held;
+#endif
+}
+
+#if GLYPHKILN_X86
+__attribute__((target("avx2"))) inline int held_of_eight_avx2(const std::uint32_t* pixels,
+                                                              std::uint32_t value)
+{
+    const __m256i equal =
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)),
+                           _mm256_set1_epi32(static_cast<int>(value)));
+    return _mm256_movemask_ps(_mm256_castsi256_ps(equal));
+}
+#endif
+
+constexpr int ALL_EIGHT = 0xFF;
+
+// Any destination value: levels 0 and 1 are remembered as writing it back.
+inline void blit_grey_pixel(const TextBlend& blend, BlendMemo& memo, std::uint8_t coverage,
+                            std::uint32_t* pixel)
+{
+    *pixel = blend_value(blend, memo, LEVELS.level[coverage], *pixel);
+}
+
+// Eight pixels on the plain value, their results from its table.
+inline void store_plain_eight(const PlainBlend& plain, const std::uint8_t* coverage,
+                              std::uint32_t* pixels)
+{
+    for (int k = 0; k < 8; ++k)
+        pixels[k] = plain.by_coverage[coverage[k]];
+}
+
+#if GLYPHKILN_X86
+// The same by shuffles: each byte of the eight results from its 16-entry
+// table, indexed by level.
+__attribute__((target("ssse3"))) inline void store_plain_eight_ssse3(
+    const PlainBlend& plain, const std::uint8_t* coverage, std::uint32_t* pixels)
+{
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage));
+    const __m128i wide = _mm_unpacklo_epi8(eight, _mm_setzero_si128());
+    // coverage_level, then the table step: levels 0 and 1 share entry 0.
+    const __m128i levels = _mm_srli_epi16(_mm_mullo_epi16(wide, _mm_set1_epi16(17)), 8);
+    const __m128i steps = _mm_subs_epu8(_mm_packus_epi16(levels, levels), _mm_set1_epi8(1));
+    __m128i bytes[4];
+    for (int b = 0; b < 4; ++b)
+        bytes[b] = _mm_shuffle_epi8(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(plain.byte_by_step[b])), steps);
+    const __m128i low = _mm_unpacklo_epi8(bytes[0], bytes[1]);
+    const __m128i high = _mm_unpacklo_epi8(bytes[2], bytes[3]);
+    auto* out = reinterpret_cast<__m128i*>(pixels);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, high));
+}
+#endif
+
+using PlainEightStore = void (*)(const PlainBlend&, const std::uint8_t*, std::uint32_t*);
+using HeldOfEight = int (*)(const std::uint32_t*, std::uint32_t);
+
+template <PlainEightStore store_plain, HeldOfEight held_of>
+__attribute__((always_inline)) inline void blit_grey_row_with(
+    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+    const std::uint8_t* coverage, std::uint32_t* __restrict pixels, std::int64_t count)
+{
+    const std::uint32_t* const by_coverage = plain.by_coverage;
+    const std::uint32_t value = plain.value;
+    const std::uint8_t* const end = coverage + count;
+    // Most of a glyph's box is empty, and most of the rest lies on the plain
+    // value: both are decided once per eight pixels.
+    for (; end - coverage >= 8; coverage += 8, pixels += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, coverage, 8);
+        if (eight == 0)
+            continue;
+        if (held_of(pixels, value) == ALL_EIGHT) {
+            store_plain(plain, coverage, pixels);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                blit_grey_pixel(blend, memo, coverage[k], pixels + k);
+        }
+    }
+    for (; coverage < end; ++coverage, ++pixels) {
+        if (*pixels == value)
+            *pixels = by_coverage[*coverage];
+        else
+            blit_grey_pixel(blend, memo, *coverage, pixels);
+    }
+}
+
+// Glyph images this small, kept where they are drawn again, keep their
+// pixels blended over the plain value: later rows on it are copies.
+constexpr std::int64_t BLENDED_PIXELS_MAX = 1024;
+
+// The kept blended pixels of glyph over plain in blend's colour, made when
+// missing; null for images without room, mono or narrower than a block.
+const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& blend,
+                                    const PlainBlend& plain)
+{
+    BlendedGlyph* kept = glyph.blended;
+    if (!kept || glyph.mono || glyph.width < 8 ||
+        std::int64_t{glyph.width} * glyph.rows > BLENDED_PIXELS_MAX)
+        return nullptr;
+    const bool same = kept->ready && kept->value == plain.value &&
+                      std::equal(kept->text, kept->text + 3, blend.text);
+    if (same)
+        return kept->pixels.data();
+    kept->ready = false;
+    const auto width = static_cast<std::size_t>(glyph.width);
+    try {
+        kept->pixels.resize(width * static_cast<std::size_t>(glyph.rows));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::uint32_t* out = kept->pixels.data();
+    for (int r = 0; r < glyph.rows; ++r, out += width) {
+        const std::uint8_t* coverage = glyph.buffer + std::int64_t{r} * glyph.pitch;
+        for (std::size_t x = 0; x < width; ++x)
+            out[x] = plain.by_coverage[coverage[x]];
+    }
+    kept->value = plain.value;
+    std::copy(blend.text, blend.text + 3, kept->text);
+    kept->ready = true;
+    return kept->pixels.data();
+}
+
+// A grey row whose pixels on the plain value are copied from the glyph's
+// blended pixels.
+template <HeldOfEight held_of>
+__attribute__((always_inline)) inline void blit_blended_row(
+    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+    const std::uint8_t* coverage, const std::uint32_t* blended,
+    std::uint32_t* __restrict pixels, std::int64_t count)
+{
+    const std::uint32_t value = plain.value;
+    const std::uint8_t* const end = coverage + count;
+    // The last pixels are checked before the blocks are stored: read back
+    // right after the stores, they would wait for them.
+    const std::int64_t left = count % 8;
+    const std::int64_t before = 8 - left;
+    const bool tail_held =
+        count >= 8 && left != 0 &&
+        (held_of(pixels + count - 8, value) | ((1 << before) - 1)) == ALL_EIGHT;
+    bool copied = false;
+    for (; end - coverage >= 8; coverage += 8, blended += 8, pixels += 8) {
+        // Over the plain value blocks without coverage copy it onto itself.
+        copied = held_of(pixels, value) == ALL_EIGHT;
+        if (copied) {
+            std::memcpy(pixels, blended, 8 * sizeof *pixels);
+            continue;
+        }
+        std::uint64_t eight;
+        std::memcpy(&eight, coverage, 8);
+        if (eight != 0)
+            for (int k = 0; k < 8; ++k)
+                blit_grey_pixel(blend, memo, coverage[k], pixels + k);
+    }
+    if (left == 0)
+        return;
+    // The last pixels as the block that ends with the row: those before them
+    // in it were just copied, and copying them again changes nothing.
+    if (copied && tail_held) {
+        std::memcpy(pixels - before, blended - before, 8 * sizeof *pixels);
+        return;
+    }
+    for (; coverage < end; ++coverage, ++blended, ++pixels) {
+        if (*pixels == value)
+            *pixels = *blended;
+        else
+            blit_grey_pixel(blend, memo, *coverage, pixels);
+    }
+}
+
+PixelBox intersect(const PixelBox& a, const PixelBox& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+            std::min(a.y1, b.y1)};
+}
+
+// A glyph's rows, clipped to box.
+template <PlainEightStore store_plain, HeldOfEight held_of>
+__attribute__((always_inline)) inline void blit_glyph_rows(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return;
+    const std::int64_t count = box.x1 - box.x0;
+    // Pointers step from row to row: bottom-up bitmaps go back a row each time.
+    const std::int64_t row_step = bitmap.top_down ? bitmap.width : -std::int64_t{bitmap.width};
+    std::uint32_t* pixels = row_values(bitmap, box.y0) + box.x0;
+    const std::uint8_t* source = glyph.buffer + (box.y0 - y) * glyph.pitch + (box.x0 - x);
+    const std::uint32_t* blended = blended_pixels(glyph, blend, plain);
+    if (blended) {
+        blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        for (std::int64_t py = box.y0; py < box.y1;
+             ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
+            blit_blended_row<held_of>(blend, memo, plain, source, blended, pixels, count);
+        return;
+    }
+    for (std::int64_t py = box.y0; py < box.y1; ++py, pixels += row_step) {
+        const std::uint8_t* row = glyph.buffer + (py - y) * glyph.pitch;
+        if (glyph.mono) {
+            std::uint32_t* pixel = pixels;
+            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixel) {
+                const std::int64_t gx = px - x;
+                if (row[gx >> 3] & (0x80 >> (gx & 7)))
+                    *pixel = blend_value(blend, memo, COVERAGE_LEVELS, *pixel);
+            }
+        } else {
+            blit_grey_row_with<store_plain, held_of>(blend, memo, plain, row + (box.x0 - x),
+                                                     pixels, count);
+        }
+    }
+}
+
+void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
+                           const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                           const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    blit_glyph_rows<store_plain_eight, held_of_eight>(bitmap, box, blend, memo, plain, glyph, x,
+                                                      y);
+}
+
+#if GLYPHKILN_X86
+__attribute__((target("ssse3"))) void blit_glyph_rows_shuffles(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    blit_glyph_rows<store_plain_eight_ssse3, held_of_eight>(bitmap, box, blend, memo, plain,
+                                                            glyph, x, y);
+}
+
+// The shuffles with pixels checked, and blended rows copied, in 256-bit registers.
+__attribute__((target("avx2"))) void blit_glyph_rows_wide(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    blit_glyph_rows<store_plain_eight_ssse3, held_of_eight_avx2>(bitmap, box, blend, memo, plain,
+                                                                 glyph, x, y);
+}
+#endif
+
+} // namespace
+
+bool plain_stores_available(PlainStores stores)
+{
+    if (stores == PlainStores::loads)
+        return true;
+#if GLYPHKILN_X86
+    // Asked once: __builtin_cpu_supports reads what the loader found.
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return stores == PlainStores::wide ? avx2 : ssse3;
+#else
+    return false;
+#endif
+}
+
+void blit_glyph(const BitmapRecord& bitmap, const PixelBox& clip, const TextBlend& blend,
+                BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
+                std::int64_t x, std::int64_t y)
+{
+    // Chosen once: every glyph of every drawing comes here.
+    static const PlainStores best = plain_stores_available(PlainStores::wide) ? PlainStores::wide
+                                    : plain_stores_available(PlainStores::shuffles)
+                                        ? PlainStores::shuffles
+                                        : PlainStores::loads;
+    blit_glyph_using(best, bitmap, clip, blend, memo, plain, glyph, x, y);
+}
+
+void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const PixelBox& clip,
+                      const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
+                      const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    if (!glyph.buffer)
+        return;
+    const PixelBox box = intersect(clip, {x, y, x + glyph.width, y + glyph.rows});
+#if GLYPHKILN_X86
+    if (stores == PlainStores::wide) {
+        blit_glyph_rows_wide(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    if (stores == PlainStores::shuffles) {
+        blit_glyph_rows_shuffles(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+#endif
+    (void)stores;
+    blit_glyph_rows_loads(bitmap, box, blend, memo, plain, glyph, x, y);
+}
+
+std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y)
+{
+    return row_values(bitmap, y)[x];
+}
+
+void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& box,
+              const int bgr[3])
+{
+    const PixelBox visible = intersect(clip, box);
+    for (std::int64_t py = visible.y0; py < visible.y1; ++py) {
+        std::uint8_t* pixel = row_pixels(bitmap, py) + visible.x0 * 4;
+        for (std::int64_t px = visible.x0; px < visible.x1; ++px, pixel += 4) {
+            pixel[0] = static_cast<std::uint8_t>(bgr[0]);
+            pixel[1] = static_cast<std::uint8_t>(bgr[1]);
+            pixel[2] = static_cast<std::uint8_t>(bgr[2]);
+            pixel[3] = 0;
+        }
+    }
+}

@@ -1,0 +1,136 @@
+// The caches: a repeated call reopens no font file, reruns no fontconfig
+// query and renders no glyph again; FreeType allocates nothing for it.
+#include "tests/platform/canvas.h"
+
+#include "platform/base/cache_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct CacheCase {
+    const char* name;
+    FontSpec font;
+    std::wstring text;
+};
+
+const CacheCase cache_cases[] = {
+    {"plain_small_bitmaps", {L"DejaVu Sans", 48}, L"Hello, World"},
+    {"fallback_and_colour_emoji", {L"Noto Sans CJK JP", 48}, L"Hello \u3042" + utf16(0x1F600)},
+    {"fallback_from_latin_font", {L"DejaVu Sans", 30}, L"A\u3042\u6F22\u5B57"},
+    {"synthetic_bold_italic", {L"IPAGothic", 40, 700, true}, L"Ab\u3042"},
+    {"image_cache_sizes", {L"DejaVu Sans", -200}, L"Wave"},
+    {"bilevel_sizes", {L"Liberation Sans", -12}, L"Hamburgefonts"},
+    {"unknown_name", {L"No Such Font", 20}, L"substitute"},
+    {"lines", {L"DejaVu Sans", 20, 400, false, true, true}, L"struck"},
+};
+
+CacheStats run_once(const CacheCase& c)
+{
+    const CacheStats before = cache_stats;
+    Canvas canvas(c.font, 400, 260);
+    EXPECT_TRUE(canvas.ok());
+    canvas.measure(c.text);
+    EXPECT_TRUE(canvas.draw(c.text, 0, 0));
+    const CacheStats after = cache_stats;
+    return {after.face_opens - before.face_opens,
+            after.fontconfig_queries - before.fontconfig_queries,
+            after.freetype_allocations - before.freetype_allocations,
+            after.own_renders - before.own_renders};
+}
+
+class Caches : public testing::TestWithParam<CacheCase> {};
+
+TEST_P(Caches, RepeatedCallIsServedFromThem)
+{
+    const CacheCase& c = GetParam();
+    run_once(c);
+    const CacheStats again = run_once(c);
+    EXPECT_EQ(again.face_opens, 0);
+    EXPECT_EQ(again.fontconfig_queries, 0);
+    EXPECT_EQ(again.freetype_allocations, 0);
+    EXPECT_EQ(again.own_renders, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Caches, testing::ValuesIn(cache_cases),
+                         [](const testing::TestParamInfo<CacheCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Hundreds of distinct glyphs stay cached from one pass to the next: with the
+// uninitialised weight of FTC_Manager_New every insertion would flush the
+// cache and the second pass would render them all again.
+TEST(Caches, ManyGlyphsAllHitOnTheSecondPass)
+{
+    std::wstring text;
+    for (wchar_t c = 0x4E00; c < 0x4E00 + 300; ++c)
+        text += c;
+    const CacheCase c{"many", {L"Noto Sans CJK JP", 48}, text};
+    const CacheStats first = run_once(c);
+    const CacheStats second = run_once(c);
+    std::printf("300 glyphs: first pass %ld FreeType allocations, second pass %ld\n",
+                first.freetype_allocations, second.freetype_allocations);
+    EXPECT_GT(first.freetype_allocations, 300);
+    EXPECT_EQ(second.freetype_allocations, 0);
+    EXPECT_EQ(second.face_opens, 0);
+}
+
+// Beyond the cached sizes only faces and matches are kept: glyphs are rendered
+// where they can be seen, each time.
+TEST(Caches, UncachedSizesKeepFacesAndMatches)
+{
+    const CacheCase c{"huge", {L"DejaVu Sans", -2000}, L"o"};
+    run_once(c);
+    const CacheStats again = run_once(c);
+    EXPECT_EQ(again.face_opens, 0);
+    EXPECT_EQ(again.fontconfig_queries, 0);
+    EXPECT_GT(again.own_renders, 0);
+}
+
+std::vector<std::uint32_t> drawn_pixels(const FontSpec& font, const std::wstring& text)
+{
+    Canvas canvas(font, 240, 60);
+    EXPECT_TRUE(canvas.ok());
+    EXPECT_TRUE(canvas.draw(text, 0, 0));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            pixels.push_back(canvas.pixel(x, y));
+    return pixels;
+}
+
+// Glyphs drawn again skip the cache lookup, each kept in one place that other
+// glyphs of any face, size and mode take over: a text comes out the same
+// before and after hundreds of others, and at a size drawn in black and white
+// after its glyphs were measured in grey.
+TEST(Caches, GlyphsDrawnAgainAfterOthersComeOutTheSame)
+{
+    std::wstring many;
+    for (wchar_t c = 0x21; c < 0x17F; ++c)
+        many += c;
+    struct Case {
+        FontSpec font;
+        std::wstring text;
+    };
+    const Case cases[] = {{{L"DejaVu Sans", 32}, L"Hello, World"},
+                          {{L"Liberation Sans", -12}, L"Hamburgefonts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font.height);
+        const std::vector<std::uint32_t> first = drawn_pixels(c.font, c.text);
+        for (const FontSpec& other : {c.font, FontSpec{L"DejaVu Sans", 20},
+                                      FontSpec{L"Liberation Sans", 32}}) {
+            Canvas canvas(other, 2400, 60);
+            ASSERT_TRUE(canvas.ok());
+            canvas.measure(many);
+            canvas.measure(c.text);
+            EXPECT_TRUE(canvas.draw(many, 0, 0));
+            canvas.measure(c.text);
+        }
+        EXPECT_EQ(drawn_pixels(c.font, c.text), first);
+    }
+}
+
+} // namespace
