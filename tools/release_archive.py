@@ -10,7 +10,9 @@ Prints the archive's path.
 
 The same inputs give the same bytes: fixed entry order, times and
 permissions. Text files go in with CRLF line ends, readme_ja.txt and the host's
-scripts (*.obj) in code page 932, as the host and its users read them.
+scripts (*.obj) in code page 932, as the host and its users read them; the
+manuals, which hold characters beyond it, in UTF-8 with a byte order mark,
+which every Windows editor reads as UTF-8.
 """
 import os
 import struct
@@ -30,6 +32,8 @@ TEXT_FILES = [
     ("readme_ja.txt", "docs/release/readme_ja.txt", "cp932"),
     ("readme_en.txt", "docs/release/readme_en.txt", "ascii"),
     ("LICENSE.txt", "LICENSE", "ascii"),
+    ("manual_ja.txt", "docs/manual.ja.md", "utf-8-sig"),
+    ("manual_en.txt", "docs/manual.md", "utf-8-sig"),
     ("first_call.lua", "examples/first_call.lua", "ascii"),
     ("glyphkiln_text.obj", "examples/host/glyphkiln_text.obj", "cp932"),
     ("glyphkiln_vertical.obj", "examples/host/glyphkiln_vertical.obj", "cp932"),
