@@ -115,6 +115,16 @@ local CASES = {
                   and call.args[7] == 1 and call.args[8] == 1,
                   what .. ": the settings did not arrive as the call's arguments")
         end },
+        -- The reference does not say whether a check box reads as a boolean
+        -- or as 0 and 1: the scripts take both.
+        { name = "the check box as the number 1", check0 = 1, expect = function(host, calls, what)
+            local call = one_image(host, calls, what)
+            check(call.args[6] == 700, what .. ": weight " .. tostring(call.args[6]))
+        end },
+        { name = "the check box as the number 0", check0 = 0, expect = function(host, calls, what)
+            local call = one_image(host, calls, what)
+            check(call.args[6] == 400, what .. ": weight " .. tostring(call.args[6]))
+        end },
         { name = "an empty text", globals = { text = '""' }, expect = untouched },
         { name = "no text at all", globals = { text = "nil" }, expect = untouched },
     },
