@@ -9,8 +9,10 @@ $GLYPHKILN_BUILD_DIR/dist (build/dist). The version is cmake/version.cmake's.
 Prints the archive's path.
 
 The same inputs give the same bytes: fixed entry order, times and
-permissions. Text files go in with CRLF line ends, readme_ja.txt in code
-page 932, as the host's users read them.
+permissions. Text files go in with CRLF line ends, readme_ja.txt and the host's
+scripts (*.obj) in code page 932, as the host and its users read them; the
+manuals, which hold characters beyond it, in UTF-8 with a byte order mark,
+which every Windows editor reads as UTF-8.
 """
 import os
 import struct
@@ -30,8 +32,16 @@ TEXT_FILES = [
     ("readme_ja.txt", "docs/release/readme_ja.txt", "cp932"),
     ("readme_en.txt", "docs/release/readme_en.txt", "ascii"),
     ("LICENSE.txt", "LICENSE", "ascii"),
+    ("manual_ja.txt", "docs/manual.ja.md", "utf-8-sig"),
+    ("manual_en.txt", "docs/manual.md", "utf-8-sig"),
     ("first_call.lua", "examples/first_call.lua", "ascii"),
+    ("glyphkiln_text.obj", "examples/host/glyphkiln_text.obj", "cp932"),
+    ("glyphkiln_vertical.obj", "examples/host/glyphkiln_vertical.obj", "cp932"),
+    ("glyphkiln_chars.obj", "examples/host/glyphkiln_chars.obj", "cp932"),
 ]
+
+# The host's script files: Lua read as code page 932 bytes.
+HOST_SCRIPT_SUFFIXES = (".obj", ".anm")
 
 # Characters that code page 932 holds but that JIS-based decoders read as
 # others (wave dash, double vertical line, minus, cent, pound, not sign):
@@ -65,6 +75,13 @@ def encode_text(text, encoding, name):
             if bad:
                 raise ReleaseError(f"{name}:{number}: U+{ord(char):04X} {char!r} "
                                    f"has no exact form in {encoding}")
+            # A second byte 0x5C is a backslash to Lua: in a string it
+            # escapes the next byte and the character arrives broken.
+            if (name.endswith(HOST_SCRIPT_SUFFIXES) and not char.isascii()
+                    and b"\\" in char.encode(encoding)):
+                raise ReleaseError(f"{name}:{number}: U+{ord(char):04X} {char!r} ends in "
+                                   f"a backslash byte in {encoding}: write it as "
+                                   f"{{{ord(char):X}}}")
     return text.replace("\n", "\r\n").encode(encoding)
 
 
@@ -83,6 +100,15 @@ def module_version():
     return out.stdout.strip()
 
 
+def text_entries():
+    """[(name, bytes)] of the archive's texts, in archive order."""
+    entries = []
+    for name, source, encoding in TEXT_FILES:
+        with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
+            entries.append((name, encode_text(f.read(), encoding, source)))
+    return entries
+
+
 def archive_entries(arch, dll_path):
     """[(name, bytes)] in archive order."""
     with open(dll_path, "rb") as f:
@@ -90,11 +116,7 @@ def archive_entries(arch, dll_path):
     machine = dll_machine(dll)
     if machine != MACHINES[arch]:
         raise ReleaseError(f"{dll_path} is for machine {machine:#06x}, {arch} needs {MACHINES[arch]:#06x}")
-    entries = [("glyphkiln.dll", dll)]
-    for name, source, encoding in TEXT_FILES:
-        with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
-            entries.append((name, encode_text(f.read(), encoding, source)))
-    return entries
+    return [("glyphkiln.dll", dll)] + text_entries()
 
 
 def write_archive(path, entries):

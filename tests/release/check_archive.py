@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Builds the release archive of a tested DLL twice and checks what a user
 unpacks: exactly the expected files, the DLL byte for byte, the readmes and
-the other texts as their sources with CRLF line ends, readme_ja.txt in code
-page 932; and the same bytes from both builds, the second with another time
+the other texts as their sources with CRLF line ends, readme_ja.txt and the
+host's scripts in code page 932, the manuals in UTF-8 with a byte order
+mark; and the same bytes from both builds, the second with another time
 zone and umask.
 
 usage: check_archive.py TOOL ARCH DLL VERSION SOURCE_DIR WORK_DIR
@@ -21,7 +22,12 @@ EXPECTED = {
     "readme_ja.txt": ("docs/release/readme_ja.txt", "cp932"),
     "readme_en.txt": ("docs/release/readme_en.txt", "ascii"),
     "LICENSE.txt": ("LICENSE", "ascii"),
+    "manual_ja.txt": ("docs/manual.ja.md", "utf-8-sig"),
+    "manual_en.txt": ("docs/manual.md", "utf-8-sig"),
     "first_call.lua": ("examples/first_call.lua", "ascii"),
+    "glyphkiln_text.obj": ("examples/host/glyphkiln_text.obj", "cp932"),
+    "glyphkiln_vertical.obj": ("examples/host/glyphkiln_vertical.obj", "cp932"),
+    "glyphkiln_chars.obj": ("examples/host/glyphkiln_chars.obj", "cp932"),
 }
 
 failures = []
@@ -95,6 +101,8 @@ def check_contents(path):
         check(text == original.replace("\n", "\r\n"), f"{name} is not {source} with CRLF line ends")
         if encoding == "cp932":
             check(not text.isascii(), f"{name} is plain ASCII")
+        if encoding == "utf-8-sig":
+            check(data.startswith(b"\xef\xbb\xbf"), f"{name} has no byte order mark")
         if name.startswith("readme_"):
             missing = [n for n in EXPECTED if n not in text]
             check(not missing, f"{name} does not list {missing}")

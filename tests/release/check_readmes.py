@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Checks the sources of the release archives' readmes: both carry
-examples/first_call.lua as it is, list drawtextcalcalpha's arguments in the
-order of its signature, and give the same statuses, function names and
-numbers; readme_en.txt is ASCII.
+"""Checks the sources of the release archives' readmes: both carry the
+first host script, examples/host/glyphkiln_text.obj (readme_ja.txt as it
+is, readme_en.txt its code without the header lines and comments, which
+are Japanese), list drawtextcalcalpha's arguments in the order of its
+signature, and give the same statuses, function names and numbers;
+readme_en.txt is ASCII.
 
 usage: check_readmes.py SOURCE_DIR
 """
@@ -12,8 +14,10 @@ import sys
 
 source_dir = sys.argv[1]
 READMES = ["docs/release/readme_en.txt", "docs/release/readme_ja.txt"]
-EXAMPLE = "examples/first_call.lua"
-START = "---- first_call.lua ----\n"
+EXAMPLE = "examples/host/glyphkiln_text.obj"
+START = "---- glyphkiln_text.obj ----\n"
+# The readme that carries the example whole; the other, its code lines.
+WHOLE = "docs/release/readme_ja.txt"
 
 failures = []
 
@@ -29,9 +33,13 @@ def read(path):
         return f.read()
 
 
+def code_lines(text):
+    return [l for l in text.split("\n") if l.strip() and not l.lstrip().startswith("--")]
+
+
 def without_example(path, text, example):
     """The text with the example cut out, after checking that it is the
-    example file as it is."""
+    example file as it is (WHOLE) or holds the same code."""
     start = text.find(START)
     if not check(start >= 0, f"{path}: no line {START.strip()!r}"):
         return text
@@ -39,7 +47,12 @@ def without_example(path, text, example):
     end = text.find("\n---- ", body - 1)
     if not check(end >= 0, f"{path}: the example has no end line"):
         return text
-    check(text[body:end + 1] == example, f"{path}: the example differs from {EXAMPLE}")
+    shown = text[body:end + 1]
+    if path == WHOLE:
+        check(shown == example, f"{path}: the example differs from {EXAMPLE}")
+    else:
+        check(code_lines(shown) == code_lines(example),
+              f"{path}: the example's code differs from {EXAMPLE}'s")
     return text[:start] + text[text.find("\n", end + 1):]
 
 

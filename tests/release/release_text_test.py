@@ -31,6 +31,19 @@ TEXTS = [
     ("a non-ASCII letter in an ASCII text", "caf\u00e9\n", "ascii", None),
     ("a carriage return in the source", "a\r\nb\n", "ascii", None),
     ("no line end after the last line", "a\nb", "ascii", None),
+    ("UTF-8 with a byte order mark, once", "𠮟 😀\nb\n", "utf-8-sig",
+     b"\xef\xbb\xbf\xf0\xa0\xae\x9f \xf0\x9f\x98\x80\r\nb\r\n"),
+]
+
+# Host scripts: (what, text, bytes expected or None for a refusal). A second
+# byte 0x5C would end a Lua string escape early.
+SCRIPTS = [
+    ("kana and kanji whose bytes hold no backslash", 't = "縦書き"\n',
+     b't = "\x8f\x63\x8f\x91\x82\xab"\r\n'),
+    ("the ASCII backslash itself", 'p = ".\\\\?.dll"\n', b'p = ".\\\\?.dll"\r\n'),
+    ("表, 0x95 0x5C", 't = "表"\n', None),
+    ("ソ, 0x83 0x5C", "-- ソ\n", None),
+    ("能, 0x94 0x5C", 'f = "能"\n', None),
 ]
 
 
@@ -55,6 +68,21 @@ for what, text, encoding, expected in TEXTS:
         failures.append(f"{what}: got {got!r}, expected {expected!r}")
     elif expected is None and "case" not in message:
         failures.append(f"{what}: the refusal does not name the file: {message}")
+
+for what, text, expected in SCRIPTS:
+    try:
+        got = tool.encode_text(text, "cp932", "case.obj")
+        message = ""
+    except tool.ReleaseError as error:
+        got = None
+        message = str(error)
+    if got != expected:
+        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+    elif expected is None and not ("case.obj" in message and "{" in message):
+        failures.append(f"{what}: the refusal names neither the file nor the escape: {message}")
+    # The same text is fine outside a script.
+    if expected is None and tool.encode_text(text, "cp932", "case.txt") is None:
+        failures.append(f"{what}: refused outside a script")
 
 # (what, DLL bytes, architecture, accepted)
 DLLS = [
