@@ -27,8 +27,8 @@ lua5.1 "$root/examples/gallery.lua" --cpath "$build/native/?.so" "$build/gallery
 
 # What the host's users download: the DLL with its readmes, licence and
 # example, one archive per architecture.
-archive_win32=$(python3 "$root/tools/release_archive.py" win32 "$build/windows/bin/glyphkiln.dll" "$build/dist")
-archive_win64=$(python3 "$root/tools/release_archive.py" win64 "$build/windows64/bin/glyphkiln.dll" "$build/dist")
+archive_win32=$(/usr/bin/python3 "$root/tools/release_archive.py" win32 "$build/windows/bin/glyphkiln.dll" "$build/dist")
+archive_win64=$(/usr/bin/python3 "$root/tools/release_archive.py" win64 "$build/windows64/bin/glyphkiln.dll" "$build/dist")
 
 echo "glyphkiln.dll:  $build/windows/bin/glyphkiln.dll (32-bit)"
 echo "                $build/windows64/bin/glyphkiln.dll (64-bit)"

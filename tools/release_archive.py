@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Packs a built glyphkiln.dll with its readmes, the licence and the examples
 that run on Windows into the release archive glyphkiln-VERSION-ARCH.zip.
 
@@ -10,11 +10,13 @@ Prints the archive's path.
 
 The same inputs give the same bytes: fixed entry order, times and
 permissions. Text files go in with CRLF line ends, readme_ja.txt and the host's
-scripts (*.obj) in code page 932, as the host and its users read them; the
-manuals, which hold characters beyond it, in UTF-8 with a byte order mark,
-which every Windows editor reads as UTF-8.
+scripts (*.obj) in code page 932, as the host and its users read them. The
+manuals, which hold characters beyond it, go in as HTML pages in UTF-8, made
+from their Markdown with Debian's python3-markdown: run this tool with the
+system's /usr/bin/python3.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -32,13 +34,48 @@ TEXT_FILES = [
     ("readme_ja.txt", "docs/release/readme_ja.txt", "cp932"),
     ("readme_en.txt", "docs/release/readme_en.txt", "ascii"),
     ("LICENSE.txt", "LICENSE", "ascii"),
-    ("manual_ja.txt", "docs/manual.ja.md", "utf-8-sig"),
-    ("manual_en.txt", "docs/manual.md", "utf-8-sig"),
     ("first_call.lua", "examples/first_call.lua", "ascii"),
     ("glyphkiln_text.obj", "examples/host/glyphkiln_text.obj", "cp932"),
     ("glyphkiln_vertical.obj", "examples/host/glyphkiln_vertical.obj", "cp932"),
     ("glyphkiln_chars.obj", "examples/host/glyphkiln_chars.obj", "cp932"),
 ]
+
+# Archive name, Markdown source, language: the manuals as HTML pages.
+MANUALS = [
+    ("manual_ja.html", "docs/manual.ja.md", "ja"),
+    ("manual_en.html", "docs/manual.md", "en"),
+]
+
+# Where the manuals' links to the repository's files lead in the archive;
+# a link to a file the archive lacks keeps its text and loses its target.
+ARCHIVE_LINKS = {
+    "manual.ja.md": "manual_ja.html",
+    "manual.md": "manual_en.html",
+    "../examples/first_call.lua": "first_call.lua",
+    "../examples/host/": "./",
+}
+
+MARKDOWN_LINK = re.compile(r"\[([^\]]*)\]\(([^)#\s]*)(#[^)\s]*)?\)")
+
+PAGE = """<!DOCTYPE html>
+<html lang="{lang}">
+<head>
+<meta charset="utf-8">
+<title>{title}</title>
+<style>
+body {{ max-width: 60em; margin: 2em auto; padding: 0 1em; line-height: 1.6;
+       font-family: sans-serif; }}
+table {{ border-collapse: collapse; }}
+th, td {{ border: 1px solid #999; padding: 0.2em 0.5em; vertical-align: top; }}
+code, pre {{ background: #f4f4f4; }}
+pre {{ padding: 0.5em; overflow-x: auto; }}
+</style>
+</head>
+<body>
+{body}
+</body>
+</html>
+"""
 
 # The host's script files: Lua read as code page 932 bytes.
 HOST_SCRIPT_SUFFIXES = (".obj", ".anm")
@@ -85,6 +122,37 @@ def encode_text(text, encoding, name):
     return text.replace("\n", "\r\n").encode(encoding)
 
 
+def archive_link(match):
+    text, target, anchor = match.group(1), match.group(2), match.group(3) or ""
+    if not target:
+        return match.group(0)
+    if target in ARCHIVE_LINKS:
+        return f"[{text}]({ARCHIVE_LINKS[target]}{anchor})"
+    return text
+
+
+def manual_page(markdown_text, lang, name):
+    """The manual as one HTML page, its links leading where the archive has
+    the files."""
+    try:
+        import markdown
+        from markdown.extensions.toc import slugify_unicode
+    except ImportError:
+        raise ReleaseError("the manuals need python3-markdown: run this tool with "
+                           "/usr/bin/python3") from None
+    if "\r" in markdown_text:
+        raise ReleaseError(f"{name}: carriage return in the source (sources keep LF line ends)")
+    title = markdown_text.split("\n", 1)[0].lstrip("# ").strip()
+    body = markdown.markdown(MARKDOWN_LINK.sub(archive_link, markdown_text),
+                             extensions=["tables", "fenced_code", "toc"],
+                             # Headings keep their Japanese in their anchors,
+                             # as the manuals' own links spell them.
+                             extension_configs={"toc": {"slugify": slugify_unicode}},
+                             output_format="html")
+    page = PAGE.format(lang=lang, title=title, body=body)
+    return page.replace("\n", "\r\n").encode("utf-8")
+
+
 def dll_machine(data):
     if data[:2] != b"MZ" or len(data) < 0x40:
         raise ReleaseError("the DLL is not a PE file")
@@ -109,6 +177,15 @@ def text_entries():
     return entries
 
 
+def manual_entries():
+    """[(name, bytes)] of the manuals' pages, in archive order."""
+    entries = []
+    for name, source, lang in MANUALS:
+        with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
+            entries.append((name, manual_page(f.read(), lang, source)))
+    return entries
+
+
 def archive_entries(arch, dll_path):
     """[(name, bytes)] in archive order."""
     with open(dll_path, "rb") as f:
@@ -116,7 +193,7 @@ def archive_entries(arch, dll_path):
     machine = dll_machine(dll)
     if machine != MACHINES[arch]:
         raise ReleaseError(f"{dll_path} is for machine {machine:#06x}, {arch} needs {MACHINES[arch]:#06x}")
-    return [("glyphkiln.dll", dll)] + text_entries()
+    return [("glyphkiln.dll", dll)] + text_entries() + manual_entries()
 
 
 def write_archive(path, entries):

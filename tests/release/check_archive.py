@@ -2,16 +2,20 @@
 """Builds the release archive of a tested DLL twice and checks what a user
 unpacks: exactly the expected files, the DLL byte for byte, the readmes and
 the other texts as their sources with CRLF line ends, readme_ja.txt and the
-host's scripts in code page 932, the manuals in UTF-8 with a byte order
-mark; and the same bytes from both builds, the second with another time
-zone and umask.
+host's scripts in code page 932, the manuals as HTML pages in UTF-8 that
+hold every heading of their Markdown and whose links all lead to a heading
+of the page or to a file of the archive; and the same bytes from both
+builds, the second with another time zone and umask.
 
 usage: check_archive.py TOOL ARCH DLL VERSION SOURCE_DIR WORK_DIR
 """
+import html
 import os
+import re
 import shutil
 import subprocess
 import sys
+import urllib.parse
 import zipfile
 
 tool, arch, dll_path, version, source_dir, work = sys.argv[1:7]
@@ -22,8 +26,8 @@ EXPECTED = {
     "readme_ja.txt": ("docs/release/readme_ja.txt", "cp932"),
     "readme_en.txt": ("docs/release/readme_en.txt", "ascii"),
     "LICENSE.txt": ("LICENSE", "ascii"),
-    "manual_ja.txt": ("docs/manual.ja.md", "utf-8-sig"),
-    "manual_en.txt": ("docs/manual.md", "utf-8-sig"),
+    "manual_ja.html": ("docs/manual.ja.md", "html"),
+    "manual_en.html": ("docs/manual.md", "html"),
     "first_call.lua": ("examples/first_call.lua", "ascii"),
     "glyphkiln_text.obj": ("examples/host/glyphkiln_text.obj", "cp932"),
     "glyphkiln_vertical.obj": ("examples/host/glyphkiln_vertical.obj", "cp932"),
@@ -67,6 +71,26 @@ def crlf_only(data):
     return data.endswith(b"\r\n") and not any(b"\r" in l or b"\n" in l for l in lines)
 
 
+def check_manual(name, page, markdown_text):
+    """The page holds every heading of its source, and each link leads to a
+    heading of the page or to a file of the archive."""
+    check(page.startswith("<!DOCTYPE html>") and '<meta charset="utf-8">' in page,
+          f"{name} is not an HTML page in UTF-8")
+    headings = [h.strip() for h in re.findall(r"^#+ (.*)$", markdown_text, re.M)]
+    shown = [html.unescape(re.sub(r"<[^>]*>", "", h)).strip()
+             for h in re.findall(r"<h[1-6][^>]*>(.*?)</h[1-6]>", page)]
+    plain = [re.sub(r"`([^`]*)`", r"\1", h) for h in headings]
+    check(shown == plain, f"{name}: headings {shown[:5]}..., expected {plain[:5]}...")
+    ids = set(re.findall(r'id="([^"]*)"', page))
+    for href in re.findall(r'href="([^"]*)"', page):
+        target = urllib.parse.unquote(html.unescape(href))
+        if target.startswith("#"):
+            check(target[1:] in ids, f"{name}: link {target} leads to no heading")
+        else:
+            check(target.split("#")[0] in EXPECTED or target == "./",
+                  f"{name}: link {target} leads to no file of the archive")
+
+
 def check_contents(path):
     unpacked = os.path.join(work, "unpacked")
     shutil.rmtree(unpacked, ignore_errors=True)
@@ -92,17 +116,18 @@ def check_contents(path):
             continue
         check(crlf_only(data), f"{name} has line ends other than CRLF")
         try:
-            text = data.decode(encoding)
+            text = data.decode("utf-8" if encoding == "html" else encoding)
         except UnicodeDecodeError as error:
             check(False, f"{name} does not decode as {encoding}: {error}")
             continue
         with open(os.path.join(source_dir, source), encoding="utf-8", newline="") as f:
             original = f.read()
+        if encoding == "html":
+            check_manual(name, text.replace("\r\n", "\n"), original)
+            continue
         check(text == original.replace("\n", "\r\n"), f"{name} is not {source} with CRLF line ends")
         if encoding == "cp932":
             check(not text.isascii(), f"{name} is plain ASCII")
-        if encoding == "utf-8-sig":
-            check(data.startswith(b"\xef\xbb\xbf"), f"{name} has no byte order mark")
         if name.startswith("readme_"):
             missing = [n for n in EXPECTED if n not in text]
             check(not missing, f"{name} does not list {missing}")
