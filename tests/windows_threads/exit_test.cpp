@@ -1,10 +1,10 @@
 // windows_exit_test: a process that calls exit() while its threads are inside
 // glyphkiln.dll's drawtextcalcalpha, each thread with a Lua state of its own.
 // The process must end as it would without the module: exit code 0, nothing
-// written to the standard error.
-// usage: windows_exit_test THREADS RUNS main|thread [MODULE_PATTERN]
-// Each run is a fresh process of this program; exit() is called by the main
-// thread or by drawing thread 0, once every thread has made a few calls.
+// written to the standard error (exit_runs.sh checks both, run after run).
+// usage: windows_exit_test THREADS RUN main|thread [MODULE_PATTERN]
+// exit() is called by the main thread or by drawing thread 0, once every
+// thread has made a few calls, after a pause that RUN varies.
 #include "tests/support/windows/dll_state.h"
 #include "tests/windows_threads/call_outcome.h"
 #include "tests/windows_threads/call_table.h"
@@ -76,7 +76,7 @@ DWORD WINAPI draw_until_exit(void* parameter)
 [[noreturn]] void run_child(int threads, int run, bool from_thread, const std::string& pattern)
 {
     // Never freed: the threads still use it while exit() runs. The module's
-    // trace lines go to the standard output, which the parent makes NUL.
+    // trace lines go to the standard output, which exit_runs.sh discards.
     Child& child = *new Child;
     child.table = call_table(static_cast<std::uint32_t>(run) + 1, TABLE_CALLS);
     child.module_pattern = pattern;
@@ -102,96 +102,23 @@ DWORD WINAPI draw_until_exit(void* parameter)
     std::exit(child.failures.load() == 0 ? 0 : 1);
 }
 
-// One run in a fresh process: its exit code, and what it wrote to stderr.
-bool run_once(const std::string& command, int run, std::string& why)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-        why = "CreatePipe failed";
-        return false;
-    }
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = nul;
-    startup.hStdError = write_end;
-    PROCESS_INFORMATION process{};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    const BOOL created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
-    CloseHandle(write_end);
-    CloseHandle(nul);
-    if (!created) {
-        CloseHandle(read_end);
-        why = "CreateProcess failed";
-        return false;
-    }
-    std::string printed;
-    char chunk[512];
-    DWORD got = 0;
-    while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        printed.append(chunk, got);
-    CloseHandle(read_end);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    if (code == 0 && printed.empty())
-        return true;
-    why = "run " + std::to_string(run) + ": exit code " + std::to_string(code);
-    if (!printed.empty())
-        why += ", printed: " + printed.substr(0, 2000);
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 6 && std::strcmp(argv[1], "--child") == 0)
-        run_child(std::atoi(argv[2]), std::atoi(argv[3]), std::strcmp(argv[4], "thread") == 0,
-                  argv[5]);
-    const int threads = argc >= 4 ? std::atoi(argv[1]) : 0;
-    const int runs = argc >= 4 ? std::atoi(argv[2]) : 0;
     const bool caller_known =
         argc >= 4 && (std::strcmp(argv[3], "main") == 0 || std::strcmp(argv[3], "thread") == 0);
-    if (threads < 1 || threads > 64 || runs < 1 || !caller_known || argc > 5) {
-        std::printf("usage: windows_exit_test THREADS RUNS main|thread [MODULE_PATTERN]\n");
+    const int threads = argc >= 4 ? std::atoi(argv[1]) : 0;
+    if (threads < 1 || threads > 64 || !caller_known || argc > 5) {
+        std::fprintf(stderr, "usage: windows_exit_test THREADS RUN main|thread [MODULE_PATTERN]\n");
         return 2;
     }
     std::string pattern;
     try {
         pattern = argc == 5 ? argv[4] : pattern_beside_program();
     } catch (const std::exception& failure) {
-        std::printf("windows_exit_test: %s\n", failure.what());
+        std::fprintf(stderr, "windows_exit_test: %s\n", failure.what());
         return 1;
     }
-    char program[MAX_PATH];
-    const DWORD size = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    if (size == 0 || size >= MAX_PATH) {
-        std::printf("windows_exit_test: the program's own path is unknown\n");
-        return 1;
-    }
-    int failed = 0;
-    for (int run = 0; run < runs; ++run) {
-        const std::string command = std::string("\"") + program + "\" --child " +
-                                    std::to_string(threads) + " " + std::to_string(run) + " " +
-                                    argv[3] + " \"" + pattern + "\"";
-        std::string why;
-        if (!run_once(command, run, why)) {
-            ++failed;
-            std::printf("windows_exit_test: %s\n", why.c_str());
-        }
-    }
-    std::printf("windows_exit_test: %d of %d runs with %d threads, exit() by %s, "
-                "ended cleanly\n",
-                runs - failed, runs, threads, std::strcmp(argv[3], "main") == 0 ? "the main thread" : "a drawing thread");
-    return failed == 0 ? 0 : 1;
+    run_child(threads, std::atoi(argv[2]), std::strcmp(argv[3], "thread") == 0, pattern);
 }
