@@ -10,7 +10,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     liblua5.1-0-dev lua5.1 luajit libluajit-5.1-dev
     libgtest-dev googletest
-    libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont-gothic
+    libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont-gothic fonts-ipafont-mincho
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64

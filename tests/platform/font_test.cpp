@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,59 +193,110 @@ TEST(FaceNames, NoPrefixTrimmingOrFuzzyMatch)
     EXPECT_EQ(null_name.record().face, unknown.record().face);
 }
 
-struct WindowsNameCase {
-    const wchar_t* name;
-    // The installed family it must draw exactly as, in every style.
-    const wchar_t* twin;
+// One installed family a Windows name may stand for, and its regular file.
+struct Twin {
+    const char* family;
     const char* file;
 };
+
+struct WindowsNameCase {
+    const wchar_t* name;
+    // The families it stands for, in the rule's order: the first installed
+    // one is drawn, and with none installed the name gets the substitute.
+    std::vector<Twin> twins;
+};
+
+// Asked of fontconfig itself, under whatever configuration the process was
+// given (FONTCONFIG_FILE chooses the font set).
+bool family_installed(const char* family)
+{
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(config, pattern, objects);
+    const bool installed = set && set->nfont > 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return installed;
+}
+
+const Twin substitute = {"No Such Font Anywhere", "DejaVuSans.ttf"};
+
+Twin expected_twin(const WindowsNameCase& c)
+{
+    for (const Twin& twin : c.twins)
+        if (family_installed(twin.family))
+            return twin;
+    return substitute;
+}
+
+const Twin ipa_gothic = {"IPAGothic", "ipag.ttf"};
+const Twin ipa_p_gothic = {"IPAPGothic", "ipagp.ttf"};
+const Twin ipa_mincho = {"IPAMincho", "ipam.ttf"};
+const Twin ipa_p_mincho = {"IPAPMincho", "ipamp.ttf"};
+const Twin noto_sans = {"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"};
+const Twin noto_sans_mono = {"Noto Sans Mono CJK JP", "NotoSansCJK-Regular.ttc"};
+const Twin noto_serif = {"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"};
 
 // Windows faces as scripts name them, onto the installed twins: the system's
 // metric aliases and our own rules for the Japanese faces.
 const WindowsNameCase windows_names[] = {
-    {L"Arial", L"Liberation Sans", "LiberationSans-Regular.ttf"},
-    {L"arial", L"Liberation Sans", "LiberationSans-Regular.ttf"},
-    {L"Times New Roman", L"Liberation Serif", "LiberationSerif-Regular.ttf"},
-    {L"Courier New", L"Liberation Mono", "LiberationMono-Regular.ttf"},
-    {L"Arial Narrow", L"Liberation Sans Narrow", "LiberationSansNarrow-Regular.ttf"},
-    {L"MS Gothic", L"IPAGothic", "ipag.ttf"},
-    {L"ＭＳ ゴシック", L"IPAGothic", "ipag.ttf"},
-    {L"MS PGothic", L"IPAPGothic", "ipagp.ttf"},
-    {L"ＭＳ Ｐゴシック", L"IPAPGothic", "ipagp.ttf"},
-    {L"MS UI Gothic", L"IPAPGothic", "ipagp.ttf"},
-    {L"MS Mincho", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
-    {L"ＭＳ 明朝", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
-    {L"MS PMincho", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
-    {L"ＭＳ Ｐ明朝", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
-    {L"Meiryo", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
-    {L"メイリオ", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
-    {L"Meiryo UI", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
-    {L"Yu Gothic", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
-    {L"游ゴシック", L"Noto Sans CJK JP", "NotoSansCJK-Regular.ttc"},
-    {L"Yu Mincho", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
-    {L"游明朝", L"Noto Serif CJK JP", "NotoSerifCJK-Regular.ttc"},
+    {L"Arial", {{"Liberation Sans", "LiberationSans-Regular.ttf"}}},
+    {L"arial", {{"Liberation Sans", "LiberationSans-Regular.ttf"}}},
+    {L"Times New Roman", {{"Liberation Serif", "LiberationSerif-Regular.ttf"}}},
+    {L"Courier New", {{"Liberation Mono", "LiberationMono-Regular.ttf"}}},
+    {L"Arial Narrow", {{"Liberation Sans Narrow", "LiberationSansNarrow-Regular.ttf"}}},
+    {L"MS Gothic", {ipa_gothic, noto_sans_mono}},
+    {L"ＭＳ ゴシック", {ipa_gothic, noto_sans_mono}},
+    {L"MS PGothic", {ipa_p_gothic, noto_sans}},
+    {L"ＭＳ Ｐゴシック", {ipa_p_gothic, noto_sans}},
+    {L"MS UI Gothic", {ipa_p_gothic, noto_sans}},
+    {L"MS Mincho", {ipa_mincho, noto_serif}},
+    {L"ＭＳ 明朝", {ipa_mincho, noto_serif}},
+    {L"MS PMincho", {ipa_p_mincho, noto_serif}},
+    {L"ＭＳ Ｐ明朝", {ipa_p_mincho, noto_serif}},
+    {L"Meiryo", {noto_sans, ipa_p_gothic}},
+    {L"メイリオ", {noto_sans, ipa_p_gothic}},
+    {L"Meiryo UI", {noto_sans, ipa_p_gothic}},
+    {L"Yu Gothic", {noto_sans, ipa_p_gothic}},
+    {L"游ゴシック", {noto_sans, ipa_p_gothic}},
+    {L"Yu Gothic UI", {noto_sans, ipa_p_gothic}},
+    {L"Yu Mincho", {noto_serif, ipa_p_mincho}},
+    {L"游明朝", {noto_serif, ipa_p_mincho}},
     // Windows faces without a strongly bound twin keep the substitute.
-    {L"Tahoma", L"No Such Font Anywhere", "DejaVuSans.ttf"},
-    {L"MS Shell Dlg", L"No Such Font Anywhere", "DejaVuSans.ttf"},
-    {L"Segoe UI", L"No Such Font Anywhere", "DejaVuSans.ttf"},
-    {L"Cambria", L"No Such Font Anywhere", "DejaVuSans.ttf"},
-    {L"sans-serif", L"No Such Font Anywhere", "DejaVuSans.ttf"},
+    {L"Tahoma", {}},
+    {L"MS Shell Dlg", {}},
+    {L"Segoe UI", {}},
+    {L"Cambria", {}},
+    {L"sans-serif", {}},
 };
+
+std::wstring widened(const char* ascii)
+{
+    return std::wstring(ascii, ascii + std::strlen(ascii));
+}
 
 class WindowsNames : public testing::TestWithParam<WindowsNameCase> {};
 
 TEST_P(WindowsNames, SameFaceAsTheTwinInEveryStyle)
 {
     const WindowsNameCase& c = GetParam();
+    const Twin twin_name = expected_twin(c);
+    const std::wstring twin_face = widened(twin_name.family);
     for (int weight : {400, 700})
         for (bool italic : {false, true}) {
             FontGuard font(create(c.name, -32, weight, italic));
-            FontGuard twin(create(c.twin, -32, weight, italic));
+            FontGuard twin(create(twin_face.c_str(), -32, weight, italic));
             ASSERT_NE(font.font, nullptr);
             ASSERT_NE(twin.font, nullptr);
-            EXPECT_EQ(font.record().face, twin.record().face) << weight << " " << italic;
+            EXPECT_EQ(font.record().face, twin.record().face)
+                << twin_name.family << " " << weight << " " << italic;
             if (weight == 400 && !italic) {
-                EXPECT_EQ(font.file(), c.file);
+                EXPECT_EQ(font.file(), twin_name.file) << twin_name.family;
             }
         }
 }
