@@ -93,6 +93,22 @@ TEST_P(Order, ClustersInVisualOrder)
     EXPECT_EQ(visual_units(shaped(font.record(), c.text)), c.visual) << c.name;
 }
 
+// The test looks at blocks of units: one shaped unit anywhere in a long run,
+// Latin or Japanese around it, is found; runs without one are not sent.
+TEST(Shaping, OneShapedUnitAnywhereInALongRun)
+{
+    for (const wchar_t filler : {L'a', L'\x3042', L'\x0301', L'\xFB1C', L'\x2010'}) {
+        for (int at : {0, 1, 63, 64, 65, 127, 128, 299}) {
+            std::wstring text(300, filler);
+            EXPECT_FALSE(run_needs_shaping(text.c_str(), static_cast<int>(text.size())));
+            text[static_cast<std::size_t>(at)] = at % 2 ? L'\x05D0' : L'\x202B';
+            EXPECT_TRUE(run_needs_shaping(text.c_str(), static_cast<int>(text.size())))
+                << static_cast<unsigned>(filler) << " " << at;
+            EXPECT_FALSE(run_needs_shaping(text.c_str(), at)) << at;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bidi, Order, testing::ValuesIn(order_cases));
 
 FT_UInt glyph_of(const FontRecord& font, std::uint32_t code_point)
