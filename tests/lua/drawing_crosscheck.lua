@@ -135,6 +135,25 @@ cases[#cases + 1] = { LONG_LATIN, "DejaVu Sans", -48, 0x336699, 0, 400, 1, 1 }
 cases[#cases + 1] = { LONG_LATIN, "DejaVu Serif", -30, 0x000000, -6, 700, 1, 0 }
 cases[#cases + 1] = { LONG_LATIN, "Liberation Sans", 40, 0xC03020, 9, 400, 0, 1 }
 cases[#cases + 1] = { LONG_CJK, "Noto Sans CJK JP", 48, 0x204080, 0, 400, 0, 0 }
+-- Every hiragana and katakana at the sizes IPAGothic's gasp table draws
+-- bilevel, where GDI renders a glyph into the whole pixels around its
+-- outline (a few stroke ends differ from FreeType's own monochrome render).
+local function cp932_run(lead, first, last)
+    local bytes = {}
+    for trail = first, last do
+        if trail ~= 0x7F then bytes[#bytes + 1] = string.char(lead, trail) end
+    end
+    return table.concat(bytes)
+end
+local KANA = { cp932_run(0x82, 0x9F, 0xC8), cp932_run(0x82, 0xC9, 0xF1),
+               cp932_run(0x83, 0x40, 0x6B), cp932_run(0x83, 0x6C, 0x96) }
+for _, face in ipairs({ "IPAGothic", "IPAPGothic" }) do
+    for _, text in ipairs(KANA) do
+        for _, h in ipairs({ -10, -12, 10, 12, -14, -16 }) do
+            cases[#cases + 1] = { text, face, h, 0x000000, 0, 400, 0, 0 }
+        end
+    end
+end
 -- Right-to-left and joining runs, which both builds reorder and shape:
 -- Arabic words and a sentence, lam-alef, Arabic marks, Arabic-Indic and
 -- Persian digits, Hebrew with points, mixed directions with numbers and
