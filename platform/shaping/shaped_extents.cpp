@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,20 +24,21 @@ bool is_mark(std::uint32_t code_point)
 
 // The units of the cluster that take a share: the last unit of each
 // character that is not a mark (all of them when every one is a mark).
-int sharing_units(const WCHAR* text, int n, const ShapedCluster& cluster, bool* shares)
+int sharing_units(const WCHAR* text, int n, const ShapedCluster& cluster,
+                  std::vector<char>* shares)
 {
     int count = 0;
     const int end = cluster.first + cluster.units;
     for (int i = cluster.first; i < end;) {
         const TextChar c = read_char(text, n, i);
         const int last = std::min(i + c.units, end) - 1;
-        shares[last - cluster.first] = !is_mark(c.code_point);
-        count += shares[last - cluster.first];
+        const auto at = static_cast<std::size_t>(last - cluster.first);
+        (*shares)[at] = !is_mark(c.code_point);
+        count += (*shares)[at];
         i += c.units;
     }
     if (count == 0) {
-        for (int u = 0; u < cluster.units; ++u)
-            shares[u] = true;
+        shares->assign(shares->size(), 1);
         count = cluster.units;
     }
     return count;
@@ -48,13 +49,14 @@ int sharing_units(const WCHAR* text, int n, const ShapedCluster& cluster, bool* 
 bool shaped_extents(const ShapedRun& run, const WCHAR* text, int n, INT* extents)
 {
     std::vector<std::int64_t> widths(static_cast<std::size_t>(n), 0);
+    std::vector<char> shares;
     for (const ShapedCluster& cluster : run.clusters) {
-        std::unique_ptr<bool[]> shares(new bool[static_cast<std::size_t>(cluster.units)]());
-        const int sharing = sharing_units(text, n, cluster, shares.get());
+        shares.assign(static_cast<std::size_t>(cluster.units), 0);
+        const int sharing = sharing_units(text, n, cluster, &shares);
         std::int64_t given = 0;
         int taken = 0;
         for (int u = 0; u < cluster.units; ++u) {
-            if (!shares[u])
+            if (!shares[static_cast<std::size_t>(u)])
                 continue;
             ++taken;
             const std::int64_t share = std::int64_t{cluster.width} * taken / sharing;

@@ -31,7 +31,7 @@ void place_shaped(const ShapedRun& run, const std::vector<int>& own_advances,
     pens->end = pen;
 }
 
-bool drawn_advances(const FontRecord& font, const ShapedRun& run, std::vector<int>* advances,
+void drawn_advances(const FontRecord& font, const ShapedRun& run, std::vector<int>* advances,
                     std::vector<std::uint8_t>* scratch)
 {
     advances->assign(run.glyphs.size(), 0);
@@ -44,5 +44,4 @@ bool drawn_advances(const FontRecord& font, const ShapedRun& run, std::vector<in
                        scratch))
             (*advances)[g] = char_advance(font, *glyph.face, image.advance);
     }
-    return true;
 }

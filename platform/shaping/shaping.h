@@ -60,5 +60,6 @@ void place_shaped(const ShapedRun& run, const std::vector<int>& own_advances,
                   const INT* advances, GlyphPens* pens);
 
 // The glyphs' own advances as drawing loads them, the font's rules applied.
-bool drawn_advances(const FontRecord& font, const ShapedRun& run, std::vector<int>* advances,
+// A glyph without an image advances 0.
+void drawn_advances(const FontRecord& font, const ShapedRun& run, std::vector<int>* advances,
                     std::vector<std::uint8_t>* scratch);
