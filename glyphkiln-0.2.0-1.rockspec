@@ -25,6 +25,7 @@ external_dependencies = {
    FREETYPE = { header = "freetype2/ft2build.h" },
    FONTCONFIG = { header = "fontconfig/fontconfig.h" },
    HARFBUZZ = { header = "harfbuzz/hb-ot.h" },
+   FRIBIDI = { header = "fribidi/fribidi.h" },
 }
 build = {
    type = "cmake",

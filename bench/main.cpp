@@ -4,6 +4,7 @@
 #include "bench/drawing_benchmarks.h"
 #include "bench/median_table.h"
 #include "bench/micro_benchmarks.h"
+#include "bench/shaping_benchmarks.h"
 #include "bench/thread_scaling.h"
 #include "bench/workloads.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     register_band_benchmarks(workloads, engines.lua.get(), band_calls);
     register_thread_scaling_benchmarks(workloads);
     register_micro_benchmarks();
+    register_shaping_benchmarks();
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

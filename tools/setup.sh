@@ -10,12 +10,12 @@ packages=(
     cmake ninja-build g++ pkg-config
     liblua5.1-0-dev lua5.1 luajit libluajit-5.1-dev
     libgtest-dev googletest
-    libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont-gothic fonts-ipafont-mincho
+    libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-ipafont-gothic fonts-ipafont-mincho
     fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
     python3 python3-pefile python3-markdown dpkg-dev
-    gcc-multilib g++-multilib libfreetype-dev:i386 libfontconfig-dev:i386 libharfbuzz-dev:i386 liblua5.1-0-dev:i386
+    gcc-multilib g++-multilib libfreetype-dev:i386 libfontconfig-dev:i386 libharfbuzz-dev:i386 libfribidi-dev:i386 liblua5.1-0-dev:i386
     clang libclang-rt-14-dev valgrind
     libpng-dev luarocks make
 )

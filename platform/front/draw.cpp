@@ -5,6 +5,7 @@
 
 #include "platform/pixels/pixels.h"
 #include "platform/runs/runs.h"
+#include "platform/shaping/shaping.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,9 +41,27 @@ std::int64_t advance_pen(const Run& run, const CharGlyph& c, int i, std::int64_t
     return pen;
 }
 
+// A run with right-to-left or joining characters, shaped: its glyphs and
+// their pens relative to the run's start. False: the plain path lays it out.
+bool shaped_layout(const Run& run, ShapedRun* shaped, GlyphPens* pens,
+                   std::vector<std::uint8_t>* scratch)
+{
+    if (!run_needs_shaping(run.text, run.count) ||
+        !shape_run(run.font, run.text, run.count, shaped))
+        return false;
+    std::vector<int> own;
+    drawn_advances(run.font, *shaped, &own, scratch);
+    place_shaped(*shaped, own, run.advances, pens);
+    return true;
+}
+
 // Where the pen ends without drawing, for the opaque background.
 std::int64_t run_end(const Run& run, std::int64_t pen, std::vector<std::uint8_t>* scratch)
 {
+    ShapedRun shaped;
+    GlyphPens pens;
+    if (shaped_layout(run, &shaped, &pens, scratch))
+        return pen + pens.end;
     const FaceChoice* previous = nullptr;
     for (int i = 0; i < run.count;) {
         const CharGlyph c = resolve_char(run.font, run.text, run.count, i, &previous);
@@ -109,11 +128,42 @@ bool ink_follows_clip(const FontRecord& font)
     return font.ppem > CACHED_PPEM_MAX;
 }
 
+// A shaped run's glyphs, drawn and placed as draw_walking does characters.
+std::int64_t draw_shaped(const GlyphTarget& target, const Run& run, std::int64_t x,
+                         RunPlacement& placement, const ShapedRun& shaped,
+                         const GlyphPens& pens)
+{
+    bool placing = begin_placement(placement, run.font, run.text, run.count, run.advances);
+    for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
+        const CharGlyph c{shaped.glyphs[g].face, shaped.glyphs[g].glyph, 1, 0, false};
+        const std::int64_t pen = x + pens.pens[g];
+        PlacedChar placed =
+            no_ink({c.face, c.glyph, glyph_mode(*c.face, run.font.ppem), false, pen - x, 0, 0});
+        GlyphImage image;
+        if (draw_glyph(target, c, placed.mode, pen, &image)) {
+            if (ink_follows_clip(run.font)) {
+                placed = unbounded_ink(placed);
+            } else if (image.buffer) {
+                placed.ink_x0 = placed.pen + image.left;
+                placed.ink_x1 = placed.ink_x0 + image.width;
+            }
+        }
+        placing = placing && place_char(placement, placed);
+    }
+    if (placing)
+        finish_placement(placement, pens.end);
+    return x + pens.end;
+}
+
 // Every character resolved, drawn where it reaches the clip and placed for
 // the next call of the same run. Gives the pen after the run.
 std::int64_t draw_walking(const GlyphTarget& target, const Run& run, std::int64_t x,
                           RunPlacement& placement)
 {
+    ShapedRun shaped;
+    GlyphPens pens;
+    if (shaped_layout(run, &shaped, &pens, target.scratch))
+        return draw_shaped(target, run, x, placement, shaped, pens);
     bool placing = run.count > 0 && begin_placement(placement, run.font, run.text, run.count, run.advances);
     std::int64_t pen = x;
     const FaceChoice* previous = nullptr;

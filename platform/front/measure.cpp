@@ -3,6 +3,7 @@
 #include "platform/front/font_create.h"
 
 #include "platform/runs/runs.h"
+#include "platform/shaping/shaping.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,6 +91,11 @@ int fit_count(const INT* extents, int count, int max_extent)
 // False when a cumulative extent leaves the range of INT.
 bool measure_glyphs(const FontRecord& font, LPCWSTR text, int count, INT* extents)
 {
+    if (run_needs_shaping(text, count)) {
+        ShapedRun shaped;
+        if (shape_run(font, text, count, &shaped))
+            return shaped_extents(shaped, text, count, extents);
+    }
     std::vector<std::uint8_t> scratch;
     std::int64_t total = 0;
     const FaceChoice* previous = nullptr;

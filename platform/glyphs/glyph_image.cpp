@@ -12,6 +12,8 @@
 
 #include FT_GASP_H
 #include FT_GLYPH_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
 
 namespace {
 
@@ -135,6 +137,57 @@ bool synthetic_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode 
     return true;
 }
 
+// Bilevel glyphs as GDI renders them: the hinted outline into a box of the
+// whole pixels around its control box, where FreeType's own monochrome
+// render rounds the box and sets a few pixels apart at the edges of strokes.
+bool mono_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphImage* image)
+{
+    const StoredGlyphKey key{face.source, glyph, ppem, style_variant(face, GlyphMode::mono)};
+    const StoredGlyph* stored = find_stored_glyph(key);
+    if (!stored) {
+        FtCache* cache = ft_cache();
+        FT_GlyphSlot slot =
+            cache ? load_styled_outline(face, glyph, ppem, GlyphMode::mono, false) : nullptr;
+        if (!slot)
+            return false;
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        box.xMin &= -64;
+        box.yMin &= -64;
+        box.xMax = (box.xMax + 63) & -64;
+        box.yMax = (box.yMax + 63) & -64;
+        StoredGlyph copy{};
+        copy.width = static_cast<int>((box.xMax - box.xMin) >> 6);
+        copy.rows = static_cast<int>((box.yMax - box.yMin) >> 6);
+        copy.pitch = (copy.width + 7) / 8;
+        copy.left = static_cast<int>(box.xMin >> 6);
+        copy.top = static_cast<int>(box.yMax >> 6);
+        copy.mono = true;
+        copy.advance = slot_advance(slot, GlyphMode::mono);
+        if (copy.width > 0 && copy.rows > 0) {
+            copy.pixels.assign(static_cast<std::size_t>(copy.pitch) * copy.rows, 0);
+            FT_Bitmap target;
+            FT_Bitmap_Init(&target);
+            target.width = static_cast<unsigned>(copy.width);
+            target.rows = static_cast<unsigned>(copy.rows);
+            target.pitch = copy.pitch;
+            target.pixel_mode = FT_PIXEL_MODE_MONO;
+            target.buffer = copy.pixels.data();
+            FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
+            if (FT_Outline_Get_Bitmap(cache->library, &slot->outline, &target))
+                return false;
+        }
+        ++cache_stats.own_renders;
+        stored = store_glyph(key, std::move(copy));
+        if (!stored)
+            return false;
+    }
+    *image = GlyphImage{stored->pixels.empty() ? nullptr : stored->pixels.data(),
+                        stored->pitch, stored->width, stored->rows, stored->left,
+                        stored->top, stored->mono, stored->advance};
+    return true;
+}
+
 bool uncached_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode,
                     const GlyphArea* area, GlyphImage* image, std::vector<std::uint8_t>* scratch)
 {
@@ -162,6 +215,8 @@ bool glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode
         return uncached_image(face, glyph, ppem, mode, area, image, scratch);
     if (face.synthetic_bold || face.synthetic_italic)
         return synthetic_image(face, glyph, ppem, mode, image);
+    if (mode == GlyphMode::mono && mono_image(face, glyph, ppem, image))
+        return true;
     FtCache* cache = ft_cache();
     if (!cache)
         return false;

@@ -3,3 +3,4 @@
 
 #include "platform/runs/run_glyphs.h"
 #include "platform/runs/run_placement.h"
+#include "platform/runs/text_units.h"

@@ -135,6 +135,68 @@ cases[#cases + 1] = { LONG_LATIN, "DejaVu Sans", -48, 0x336699, 0, 400, 1, 1 }
 cases[#cases + 1] = { LONG_LATIN, "DejaVu Serif", -30, 0x000000, -6, 700, 1, 0 }
 cases[#cases + 1] = { LONG_LATIN, "Liberation Sans", 40, 0xC03020, 9, 400, 0, 1 }
 cases[#cases + 1] = { LONG_CJK, "Noto Sans CJK JP", 48, 0x204080, 0, 400, 0, 0 }
+-- Every hiragana and katakana at the sizes IPAGothic's gasp table draws
+-- bilevel, where GDI renders a glyph into the whole pixels around its
+-- outline (a few stroke ends differ from FreeType's own monochrome render).
+local function cp932_run(lead, first, last)
+    local bytes = {}
+    for trail = first, last do
+        if trail ~= 0x7F then bytes[#bytes + 1] = string.char(lead, trail) end
+    end
+    return table.concat(bytes)
+end
+local KANA = { cp932_run(0x82, 0x9F, 0xC8), cp932_run(0x82, 0xC9, 0xF1),
+               cp932_run(0x83, 0x40, 0x6B), cp932_run(0x83, 0x6C, 0x96) }
+for _, face in ipairs({ "IPAGothic", "IPAPGothic" }) do
+    for _, text in ipairs(KANA) do
+        for _, h in ipairs({ -10, -12, 10, 12, -14, -16 }) do
+            cases[#cases + 1] = { text, face, h, 0x000000, 0, 400, 0, 0 }
+        end
+    end
+end
+-- Right-to-left and joining runs, which both builds reorder and shape:
+-- Arabic words and a sentence, lam-alef, Arabic marks, Arabic-Indic and
+-- Persian digits, Hebrew with points, mixed directions with numbers and
+-- brackets, bold, strike-out and small sizes. Wine measures joined letters
+-- and ligatures unshaped, each character by its own advance, while Windows
+-- and the native build measure the shaped glyphs they draw: those cases
+-- ("reshaped") give Wine a wider picture, the same drawing and empty columns
+-- beyond it. Without spacing only: Wine applies per-unit advances to the
+-- glyphs in visual order, Windows to their characters
+-- (tests/compare/shaping_probe.cpp).
+local COMPLEX_TEXTS = {
+    { "{645}{631}{62D}{628}{627}", true },
+    { "{627}{644}{633}{644}{627}{645} {639}{644}{64A}{643}{645}", true },
+    { "{644}{627} {644}{623}", true },
+    { "{628}{650}{633}{652}{645}{650}", true },
+    { "{660}{661}{662}{663}{664}{665}{666}{667}{668}{669}", false },
+    { "{6F0}{6F1}{6F2}{6F3}{6F4}{6F5}{6F6}{6F7}{6F8}{6F9}", false },
+    { "{628} {6F1}{6F2}{6F3} {628}", false },
+    { "{645}{631}{62D}{628}{627} 123 ({639}{644}{64A})", true },
+    { "{5E9}{5DC}{5D5}{5DD}", false },
+    { "{5E9}{5C1}{5B8}{5DC}{5D5}{5B9}{5DD}", false },
+    { "abc {5E9}{5DC}{5D5}{5DD} def", false },
+    { "{5D0}{5D1} (12.5) {5D2}{5D3}!", false },
+    { "Page 12 {5E2}{5DE}{5D5}{5D3} 3 [{5D0}]", false },
+}
+local COMPLEX_VARIANTS = {
+    { -32, 0x000000, 0, 400, 0, 0 },
+    { 48, 0xFFFFFF, 0, 400, 0, 0 },
+    { -12, 0x336699, 0, 400, 0, 0 },
+    { 12, 0x808080, 0, 400, 0, 0 },
+    { -9, 0x000000, 0, 400, 0, 0 },
+    { -30, 0x102030, 0, 700, 0, 0 },
+    { 40, 0x0000FF, 0, 400, 0, 1 },
+    { -64, 0x204080, 0, 600, 0, 1 },
+}
+for _, face in ipairs({ "DejaVu Sans", "DejaVu Sans Condensed" }) do
+    for _, t in ipairs(COMPLEX_TEXTS) do
+        for _, v in ipairs(COMPLEX_VARIANTS) do
+            cases[#cases + 1] = { t[1], face, v[1], v[2], v[3], v[4], v[5], v[6],
+                                  reshaped = t[2] }
+        end
+    end
+end
 -- The statuses as well.
 cases[#cases + 1] = { "", "DejaVu Sans", -48, 0, 0, 400, 0, 0 }
 cases[#cases + 1] = { "MM", "DejaVu Sans", -48, 0, -2 ^ 30, 400, 0, 0 }
@@ -146,9 +208,9 @@ for _, c in ipairs(cases) do
     local r = support.draw(c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])
     local bytes = r.bytes or ""
     -- One header line per case, then its buffer.
-    file:write(string.format("%s|%s|%d|%d|%d|%d|%d|%d\t%d %d %d %d %d\n", escape(c[1]), c[2], c[3],
-                             c[4], c[5], c[6], c[7], c[8], r.width, r.height, r.origin_x,
-                             r.reserved, #bytes))
+    file:write(string.format("%s|%s|%d|%d|%d|%d|%d|%d%s\t%d %d %d %d %d\n", escape(c[1]), c[2], c[3],
+                             c[4], c[5], c[6], c[7], c[8], c.reshaped and "|reshaped" or "",
+                             r.width, r.height, r.origin_x, r.reserved, #bytes))
     file:write(bytes)
 end
 file:close()

@@ -37,8 +37,30 @@ local function first_difference(a, b)
     return "sizes differ"
 end
 
+-- Joined letters and ligatures, which Wine measures unshaped: the same
+-- height, origin and drawing in every column both pictures have (beyond the
+-- narrower one, the wider may show ink that overhangs the run's end, which
+-- the narrower cuts as any picture cuts it). Nil when they are so; else why not.
+local function unshaped_difference(a, b)
+    local wa, ha, oa = a.results:match("^(%-?%d+) (%-?%d+) (%-?%d+)")
+    local wb, hb, ob = b.results:match("^(%-?%d+) (%-?%d+) (%-?%d+)")
+    wa, ha, wb, hb = tonumber(wa), tonumber(ha), tonumber(wb), tonumber(hb)
+    if wa < 1 or wb < 1 or ha ~= hb or oa ~= ob then
+        return "results: native " .. a.results .. ", Wine " .. b.results
+    end
+    local common = math.min(wa, wb)
+    for y = 0, ha - 1 do
+        local ra = a.bytes:sub(y * wa * 4 + 1, (y + 1) * wa * 4)
+        local rb = b.bytes:sub(y * wb * 4 + 1, (y + 1) * wb * 4)
+        if ra:sub(1, common * 4) ~= rb:sub(1, common * 4) then
+            return string.format("pixels differ in row %d", y)
+        end
+    end
+    return nil
+end
+
 local native, windows = read_cases(arg[1]), read_cases(arg[2])
-local matched, shown = 0, 0
+local matched, shown, unshaped = 0, 0, 0
 for i = 1, math.max(#native, #windows) do
     local a, b = native[i], windows[i]
     local why
@@ -46,6 +68,14 @@ for i = 1, math.max(#native, #windows) do
         why = "missing in one file"
     elseif a.name ~= b.name then
         why = "different cases: " .. a.name .. " / " .. b.name
+    elseif a.name:match("|reshaped$") and a.results ~= b.results then
+        why = unshaped_difference(a, b)
+        if not why then
+            unshaped = unshaped + 1
+            if unshaped <= SHOWN then
+                print(a.name .. ": as drawn; native " .. a.results .. ", Wine (unshaped) " .. b.results)
+            end
+        end
     elseif a.results ~= b.results then
         why = "results: native " .. a.results .. ", Wine " .. b.results
     elseif a.bytes ~= b.bytes then
@@ -59,5 +89,6 @@ for i = 1, math.max(#native, #windows) do
     end
 end
 local total = math.max(#native, #windows)
-print(string.format("drawing_crosscheck: %d of %d cases match", matched, total))
+print(string.format("drawing_crosscheck: %d of %d cases match, %d of them joined letters or " ..
+                    "ligatures that Wine measures unshaped", matched, total, unshaped))
 if total == 0 or matched ~= total then os.exit(1) end
