@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -106,14 +107,17 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (width > DIB_BYTES_MAX / 4 / height)
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(width * height * 4);
+    // The rows' spans follow the pixels, 4-byte aligned as they are.
+    const std::size_t span_bytes = static_cast<std::size_t>(height) * sizeof(DrawnRow);
 
-    std::uint8_t* memory = take_memory(bytes);
+    std::uint8_t* memory = take_memory(bytes + span_bytes);
     if (!memory)
         return nullptr;
     auto* bitmap = new (std::nothrow) BitmapRecord{new_header(ObjectKind::bitmap),
                                                    static_cast<int>(width),
                                                    static_cast<int>(height),
-                                                   header.biHeight < 0, memory};
+                                                   header.biHeight < 0, memory, false, 0,
+                                                   reinterpret_cast<DrawnRow*>(memory + bytes)};
     if (!bitmap) {
         give_back(memory);
         return nullptr;
@@ -122,4 +126,23 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (bits)
         *bits = memory;
     return reinterpret_cast<HBITMAP>(bitmap);
+}
+
+BOOL platform_fill_bitmap(HDC dc, DWORD value)
+{
+    DcRecord* record = dc_record(dc);
+    BitmapRecord* bitmap = record ? record->bitmap : nullptr;
+    if (!bitmap || !bitmap->bits)
+        return FALSE;
+    bitmap->lazy = true;
+    bitmap->fill = value;
+    std::fill_n(bitmap->drawn, bitmap->height, DrawnRow{0, 0});
+    return TRUE;
+}
+
+const DrawnRow* platform_drawn_rows(HDC dc)
+{
+    DcRecord* record = dc_record(dc);
+    const BitmapRecord* bitmap = record ? record->bitmap : nullptr;
+    return bitmap && bitmap->lazy ? bitmap->drawn : nullptr;
 }

@@ -68,6 +68,12 @@ struct BitmapRecord {
     bool top_down;
     // Null for the stock bitmap, which has nothing to draw into.
     std::uint8_t* bits;
+    // Filled lazily (platform_fill_bitmap): pixels outside each row's span
+    // read as fill. The spans share the pixels' memory block, one per
+    // memory row.
+    bool lazy;
+    std::uint32_t fill;
+    DrawnRow* drawn;
 };
 
 struct DcRecord {

@@ -135,4 +135,21 @@ int platform_thread_caches();
 // cache), so that a run drawn in pieces could differ from the run drawn whole.
 BOOL platform_draws_alike_in_pieces(HDC dc);
 
+// Not Win32 operations: the bitmap selected in dc filled lazily with value,
+// as a little-endian pixel. Every pixel then reads as value to the drawing
+// operations, but its memory holds pixels only where drawing reached since:
+// per memory row (the order of the bits) the columns x0 <= x < x1, empty
+// (x0 == x1) for a row nothing reached. Outside them the memory is
+// unspecified, and a caller that reads the bits reads only the spans.
+struct DrawnRow {
+    LONG x0;
+    LONG x1;
+};
+
+BOOL platform_fill_bitmap(HDC dc, DWORD value);
+
+// The spans of the bitmap selected in dc, one per memory row; null when it
+// was not filled lazily (every row is whole then).
+const DrawnRow* platform_drawn_rows(HDC dc);
+
 #endif
