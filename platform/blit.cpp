@@ -228,85 +228,63 @@ __attribute__((always_inline)) inline void blit_blended_row(
     }
 }
 
+// count pixels set to value, sixteen per step.
+void fill_pixels(std::uint32_t* pixels, std::int64_t count, std::uint32_t value)
+{
+#if defined(__SSE2__)
+    if (count >= 16) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+        const auto store_sixteen = [&](std::uint32_t* at) {
+            auto* line = reinterpret_cast<__m128i*>(at);
+            _mm_storeu_si128(line, four);
+            _mm_storeu_si128(line + 1, four);
+            _mm_storeu_si128(line + 2, four);
+            _mm_storeu_si128(line + 3, four);
+        };
+        std::int64_t i = 0;
+        for (; count - i >= 16; i += 16)
+            store_sixteen(pixels + i);
+        // The last ones as sixteen that end with the run.
+        if (i < count)
+            store_sixteen(pixels + count - 16);
+        return;
+    }
+#endif
+    std::fill(pixels, pixels + count, value);
+}
+
+// Lazily filled bitmaps hold one band of whole rows, grown over every row a
+// drawing reaches (and any rows between): the background above and below
+// the glyphs is neither written here nor read by the conversion. Glyphs of a
+// run follow each other along the rows, so that finer spans would cost a
+// check and a short fill per glyph row, more than filling whole rows once.
+void hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
+{
+    if (y0 >= bitmap.held_y0 && y1 <= bitmap.held_y1)
+        return;
+    if (bitmap.held_y0 >= bitmap.held_y1) {
+        bitmap.held_y0 = static_cast<int>(y0);
+        bitmap.held_y1 = static_cast<int>(y0);
+    }
+    // Rows a..b - 1, top-down, lie one after the other in memory either way.
+    const auto fill_rows = [&](std::int64_t a, std::int64_t b) {
+        const std::int64_t first = bitmap.top_down ? a : b - 1;
+        fill_pixels(row_values(bitmap, first), (b - a) * bitmap.width, bitmap.fill);
+    };
+    if (y0 < bitmap.held_y0) {
+        fill_rows(y0, bitmap.held_y0);
+        bitmap.held_y0 = static_cast<int>(y0);
+    }
+    if (y1 > bitmap.held_y1) {
+        fill_rows(bitmap.held_y1, y1);
+        bitmap.held_y1 = static_cast<int>(y1);
+    }
+}
+
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
             std::min(a.y1, b.y1)};
-}
-
-// Lazily filled bitmaps: a row holds pixels only within its span.
-DrawnRow& drawn_row(const BitmapRecord& bitmap, std::int64_t y)
-{
-    const std::int64_t row = bitmap.top_down ? y : bitmap.height - 1 - y;
-    return bitmap.drawn[row];
-}
-
-// The columns x0 <= x < x1 of a row; empty when x0 == x1.
-struct Columns {
-    std::int64_t x0;
-    std::int64_t x1;
-};
-
-// Row y of a lazily filled bitmap made to hold x0..x1 - 1 (x0 < x1): its span
-// grows over them and the columns between the old span and them are written
-// with the fill. Gives the columns of x0..x1 - 1 that held pixels before
-// (empty at x1 when none did); the caller writes every other one.
-Columns claim_columns(const BitmapRecord& bitmap, std::int64_t y, std::int64_t x0,
-                      std::int64_t x1)
-{
-    DrawnRow& span = drawn_row(bitmap, y);
-    if (span.x0 >= span.x1) {
-        span = {static_cast<LONG>(x0), static_cast<LONG>(x1)};
-        return {x1, x1};
-    }
-    std::uint32_t* pixels = row_values(bitmap, y);
-    if (x1 < span.x0)
-        std::fill(pixels + x1, pixels + span.x0, bitmap.fill);
-    if (x0 > span.x1)
-        std::fill(pixels + span.x1, pixels + x0, bitmap.fill);
-    const Columns held{std::max<std::int64_t>(x0, span.x0), std::min<std::int64_t>(x1, span.x1)};
-    span.x0 = static_cast<LONG>(std::min<std::int64_t>(span.x0, x0));
-    span.x1 = static_cast<LONG>(std::max<std::int64_t>(span.x1, x1));
-    return held.x0 < held.x1 ? held : Columns{x1, x1};
-}
-
-// Grey pixels written where the row held nothing: each is the fill, which is
-// the plain value, blended by its coverage, in one store.
-template <PlainEightStore store_plain>
-__attribute__((always_inline)) inline void write_fresh(const PlainBlend& plain,
-                                                       const std::uint8_t* coverage,
-                                                       const std::uint32_t* blended,
-                                                       std::uint32_t* pixels, std::int64_t count)
-{
-    if (blended) {
-        std::memcpy(pixels, blended, static_cast<std::size_t>(count) * sizeof *pixels);
-        return;
-    }
-    std::int64_t i = 0;
-    for (; count - i >= 8; i += 8)
-        store_plain(plain, coverage + i, pixels + i);
-    for (; i < count; ++i)
-        pixels[i] = plain.by_coverage[coverage[i]];
-}
-
-// count pixels of a glyph row from its column gx0 on, blended over what they hold.
-template <PlainEightStore store_plain, HeldOfEight held_of>
-__attribute__((always_inline)) inline void blit_row_part(
-    const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain, const GlyphImage& glyph,
-    const std::uint8_t* row, const std::uint32_t* blended, std::int64_t gx0,
-    std::uint32_t* pixels, std::int64_t count)
-{
-    if (blended) {
-        blit_blended_row<held_of>(blend, memo, plain, row + gx0, blended + gx0, pixels, count);
-    } else if (glyph.mono) {
-        for (std::int64_t k = 0; k < count; ++k) {
-            const std::int64_t gx = gx0 + k;
-            if (row[gx >> 3] & (0x80 >> (gx & 7)))
-                pixels[k] = blend_value(blend, memo, COVERAGE_LEVELS, pixels[k]);
-        }
-    } else {
-        blit_grey_row_with<store_plain, held_of>(blend, memo, plain, row + gx0, pixels, count);
-    }
 }
 
 // A glyph's rows, clipped to box.
@@ -317,42 +295,34 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
 {
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
         return;
+    if (bitmap.lazy)
+        hold_rows(bitmap, box.y0, box.y1);
     const std::int64_t count = box.x1 - box.x0;
-    const std::int64_t gx0 = box.x0 - x;
     // Pointers step from row to row: bottom-up bitmaps go back a row each time.
     const std::int64_t row_step = bitmap.top_down ? bitmap.width : -std::int64_t{bitmap.width};
     std::uint32_t* pixels = row_values(bitmap, box.y0) + box.x0;
+    const std::uint8_t* source = glyph.buffer + (box.y0 - y) * glyph.pitch + (box.x0 - x);
     const std::uint32_t* blended = blended_pixels(glyph, blend, plain);
-    // Over a lazy fill that is the plain value, columns that held nothing
-    // take their results directly; any other pixel is blended as it comes.
-    const bool fresh_direct = bitmap.lazy && !glyph.mono && plain.value == bitmap.fill;
+    if (blended) {
+        blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        for (std::int64_t py = box.y0; py < box.y1;
+             ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
+            blit_blended_row<held_of>(blend, memo, plain, source, blended, pixels, count);
+        return;
+    }
     for (std::int64_t py = box.y0; py < box.y1; ++py, pixels += row_step) {
         const std::uint8_t* row = glyph.buffer + (py - y) * glyph.pitch;
-        const std::uint32_t* kept = blended ? blended + (py - y) * glyph.width : nullptr;
-        if (!bitmap.lazy) {
-            blit_row_part<store_plain, held_of>(blend, memo, plain, glyph, row, kept, gx0, pixels,
-                                                count);
-            continue;
+        if (glyph.mono) {
+            std::uint32_t* pixel = pixels;
+            for (std::int64_t px = box.x0; px < box.x1; ++px, ++pixel) {
+                const std::int64_t gx = px - x;
+                if (row[gx >> 3] & (0x80 >> (gx & 7)))
+                    *pixel = blend_value(blend, memo, COVERAGE_LEVELS, *pixel);
+            }
+        } else {
+            blit_grey_row_with<store_plain, held_of>(blend, memo, plain, row + (box.x0 - x),
+                                                     pixels, count);
         }
-        Columns held = claim_columns(bitmap, py, box.x0, box.x1);
-        const Columns fresh[2] = {{box.x0, held.x0}, {held.x1, box.x1}};
-        for (const Columns& part : fresh) {
-            if (part.x0 >= part.x1)
-                continue;
-            std::uint32_t* to = pixels + (part.x0 - box.x0);
-            if (fresh_direct)
-                write_fresh<store_plain>(plain, row + (part.x0 - x),
-                                         kept ? kept + (part.x0 - x) : nullptr, to,
-                                         part.x1 - part.x0);
-            else
-                std::fill(to, to + (part.x1 - part.x0), bitmap.fill);
-        }
-        if (!fresh_direct)
-            held = {box.x0, box.x1};
-        if (held.x0 < held.x1)
-            blit_row_part<store_plain, held_of>(blend, memo, plain, glyph, row, kept,
-                                                held.x0 - x, pixels + (held.x0 - box.x0),
-                                                held.x1 - held.x0);
     }
 }
 
@@ -434,11 +404,8 @@ void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const Pixe
 
 std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y)
 {
-    if (bitmap.lazy) {
-        const DrawnRow& span = drawn_row(bitmap, y);
-        if (x < span.x0 || x >= span.x1)
-            return bitmap.fill;
-    }
+    if (bitmap.lazy && (y < bitmap.held_y0 || y >= bitmap.held_y1))
+        return bitmap.fill;
     return row_values(bitmap, y)[x];
 }
 
@@ -448,10 +415,9 @@ void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& 
     const PixelBox visible = intersect(clip, box);
     if (visible.x0 >= visible.x1)
         return;
+    if (bitmap.lazy)
+        hold_rows(bitmap, visible.y0, visible.y1);
     for (std::int64_t py = visible.y0; py < visible.y1; ++py) {
-        // Every pixel of the box is written below.
-        if (bitmap.lazy)
-            claim_columns(bitmap, py, visible.x0, visible.x1);
         std::uint8_t* pixel = row_pixels(bitmap, py) + visible.x0 * 4;
         for (std::int64_t px = visible.x0; px < visible.x1; ++px, pixel += 4) {
             pixel[0] = static_cast<std::uint8_t>(bgr[0]);

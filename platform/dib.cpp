@@ -6,7 +6,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -107,17 +106,14 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (width > DIB_BYTES_MAX / 4 / height)
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(width * height * 4);
-    // The rows' spans follow the pixels, 4-byte aligned as they are.
-    const std::size_t span_bytes = static_cast<std::size_t>(height) * sizeof(DrawnRow);
 
-    std::uint8_t* memory = take_memory(bytes + span_bytes);
+    std::uint8_t* memory = take_memory(bytes);
     if (!memory)
         return nullptr;
     auto* bitmap = new (std::nothrow) BitmapRecord{new_header(ObjectKind::bitmap),
                                                    static_cast<int>(width),
                                                    static_cast<int>(height),
-                                                   header.biHeight < 0, memory, false, 0,
-                                                   reinterpret_cast<DrawnRow*>(memory + bytes)};
+                                                   header.biHeight < 0, memory, false, 0, 0, 0};
     if (!bitmap) {
         give_back(memory);
         return nullptr;
@@ -136,13 +132,19 @@ BOOL platform_fill_bitmap(HDC dc, DWORD value)
         return FALSE;
     bitmap->lazy = true;
     bitmap->fill = value;
-    std::fill_n(bitmap->drawn, bitmap->height, DrawnRow{0, 0});
+    bitmap->held_y0 = 0;
+    bitmap->held_y1 = 0;
     return TRUE;
 }
 
-const DrawnRow* platform_drawn_rows(HDC dc)
+BOOL platform_drawn_rows(HDC dc, int* first, int* last)
 {
     DcRecord* record = dc_record(dc);
     const BitmapRecord* bitmap = record ? record->bitmap : nullptr;
-    return bitmap && bitmap->lazy ? bitmap->drawn : nullptr;
+    if (!bitmap || !bitmap->lazy || !first || !last)
+        return FALSE;
+    const bool none = bitmap->held_y0 >= bitmap->held_y1;
+    *first = none ? 0 : bitmap->top_down ? bitmap->held_y0 : bitmap->height - bitmap->held_y1;
+    *last = none ? 0 : bitmap->top_down ? bitmap->held_y1 : bitmap->height - bitmap->held_y0;
+    return TRUE;
 }

@@ -137,19 +137,14 @@ BOOL platform_draws_alike_in_pieces(HDC dc);
 
 // Not Win32 operations: the bitmap selected in dc filled lazily with value,
 // as a little-endian pixel. Every pixel then reads as value to the drawing
-// operations, but its memory holds pixels only where drawing reached since:
-// per memory row (the order of the bits) the columns x0 <= x < x1, empty
-// (x0 == x1) for a row nothing reached. Outside them the memory is
-// unspecified, and a caller that reads the bits reads only the spans.
-struct DrawnRow {
-    LONG x0;
-    LONG x1;
-};
-
+// operations, but only the rows drawing reached since (and any between
+// them) hold it in memory; the others are unspecified, and a caller that
+// reads the bits reads only the rows platform_drawn_rows gives.
 BOOL platform_fill_bitmap(HDC dc, DWORD value);
 
-// The spans of the bitmap selected in dc, one per memory row; null when it
-// was not filled lazily (every row is whole then).
-const DrawnRow* platform_drawn_rows(HDC dc);
+// The memory rows (in the order of the bits) first <= row < last that hold
+// pixels in the lazily filled bitmap selected in dc, first == last when
+// none do; FALSE when it was not filled lazily, every row holding pixels.
+BOOL platform_drawn_rows(HDC dc, int* first, int* last);
 
 #endif

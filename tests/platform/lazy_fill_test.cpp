@@ -1,5 +1,5 @@
-// Bitmaps filled lazily: drawings give the pixels of a bitmap filled whole,
-// within the spans the layer reports, and the fill everywhere else.
+// Bitmaps filled lazily: drawings give the pixels of a bitmap filled whole
+// in the rows the layer reports, and the fill in every other row.
 #include "canvas.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ class LazyFill : public testing::TestWithParam<LazyCase> {};
 
 // Drawn twice into the lazy bitmap: the first walks the run, the second
 // takes it from where the first placed it, with the glyphs' kept pixels.
-TEST_P(LazyFill, SpansHoldTheWholeFillsPixels)
+TEST_P(LazyFill, HeldRowsHoldTheWholeFillsPixels)
 {
     const LazyCase& c = GetParam();
     const int rows = c.top_down ? -HEIGHT : HEIGHT;
@@ -83,19 +83,21 @@ TEST_P(LazyFill, SpansHoldTheWholeFillsPixels)
         lazy.fill(STALE);
         ASSERT_TRUE(platform_fill_bitmap(lazy.dc(), c.fill));
         draw_strokes(lazy, c);
-        const DrawnRow* drawn = platform_drawn_rows(lazy.dc());
-        ASSERT_NE(drawn, nullptr);
+        int first = -1;
+        int last = -1;
+        ASSERT_TRUE(platform_drawn_rows(lazy.dc(), &first, &last));
+        ASSERT_LE(0, first);
+        ASSERT_LE(first, last);
+        ASSERT_LE(last, HEIGHT);
+        // Memory rows: a bottom-up bitmap keeps the top row last.
+        const int top = c.top_down ? first : HEIGHT - last;
+        const int bottom = c.top_down ? last : HEIGHT - first;
         int drawn_pixels = 0;
         for (int y = 0; y < HEIGHT; ++y) {
-            // Spans are kept by memory row.
-            const DrawnRow& span = drawn[c.top_down ? y : HEIGHT - 1 - y];
-            ASSERT_LE(0, span.x0);
-            ASSERT_LE(span.x0, span.x1);
-            ASSERT_LE(span.x1, WIDTH);
-            drawn_pixels += span.x1 - span.x0;
+            const bool held = y >= top && y < bottom;
+            drawn_pixels += held ? WIDTH : 0;
             for (int x = 0; x < WIDTH; ++x) {
-                const bool inside = x >= span.x0 && x < span.x1;
-                if (inside)
+                if (held)
                     ASSERT_EQ(lazy.pixel(x, y), whole.pixel(x, y)) << "x " << x << " y " << y;
                 else
                     ASSERT_EQ(whole.pixel(x, y), c.fill) << "x " << x << " y " << y;
@@ -110,17 +112,40 @@ INSTANTIATE_TEST_SUITE_P(Drawings, LazyFill, testing::ValuesIn(lazy_cases),
                              return std::string(info.param.name);
                          });
 
-// A bitmap filled whole reports no spans, and filling needs a bitmap.
+// Rows no drawing reaches stay out of memory: a run in the middle of a tall
+// bitmap holds only the rows of its glyphs.
+TEST(LazyFill, RowsAboveAndBelowTheGlyphsAreNotHeld)
+{
+    Canvas canvas({L"DejaVu Sans", 20}, 60, 100, STALE);
+    ASSERT_TRUE(canvas.ok());
+    ASSERT_TRUE(platform_fill_bitmap(canvas.dc(), 0xFFFFFFFF));
+    int first = -1;
+    int last = -1;
+    ASSERT_TRUE(platform_drawn_rows(canvas.dc(), &first, &last));
+    EXPECT_EQ(first, last) << "nothing drawn yet";
+    ASSERT_TRUE(canvas.draw(L"ace", 2, 40));
+    ASSERT_TRUE(platform_drawn_rows(canvas.dc(), &first, &last));
+    const int cell = canvas.font().ascent + canvas.font().descent;
+    // Bottom-up: memory rows 100 - 40 - cell .. 100 - 40 at most.
+    EXPECT_GE(first, 100 - 40 - cell);
+    EXPECT_LE(last, 100 - 40);
+    EXPECT_LT(first, last);
+    EXPECT_EQ(canvas.pixel(0, 0), STALE) << "a row nothing reached was written";
+}
+
+// A bitmap filled whole reports no rows, and filling needs a bitmap.
 TEST(LazyFill, OnlyWhereAsked)
 {
     Canvas canvas({L"DejaVu Sans", 20}, 20, 20);
     ASSERT_TRUE(canvas.ok());
-    EXPECT_EQ(platform_drawn_rows(canvas.dc()), nullptr);
+    int first = 0;
+    int last = 0;
+    EXPECT_FALSE(platform_drawn_rows(canvas.dc(), &first, &last));
     HDC screen = GetDC(nullptr);
     HDC bare = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     EXPECT_FALSE(platform_fill_bitmap(bare, 0xFFFFFFFF));
-    EXPECT_EQ(platform_drawn_rows(bare), nullptr);
+    EXPECT_FALSE(platform_drawn_rows(bare, &first, &last));
     DeleteDC(bare);
 }
 
