@@ -146,8 +146,10 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
 }
 
 // Glyph images this small, kept where they are drawn again, keep their
-// pixels blended over the plain value: later rows on it are copies.
-constexpr std::int64_t BLENDED_PIXELS_MAX = 1024;
+// pixels blended over the plain value: later rows on it are copies. Up to a
+// 64 px square, the characters a script draws one per call at the sizes it
+// animates them: at most 16 KiB for each of the memo's entries.
+constexpr std::int64_t BLENDED_PIXELS_MAX = 4096;
 
 // The kept blended pixels of glyph over plain in blend's colour, made when
 // missing; null for images without room, mono or narrower than a block.
