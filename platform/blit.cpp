@@ -260,10 +260,13 @@ void fill_pixels(std::uint32_t* pixels, std::int64_t count, std::uint32_t value)
 // the glyphs is neither written here nor read by the conversion. Glyphs of a
 // run follow each other along the rows, so that finer spans would cost a
 // check and a short fill per glyph row, more than filling whole rows once.
-void hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
+// True when none of the rows held pixels before: they hold the fill now.
+bool hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
 {
     if (y0 >= bitmap.held_y0 && y1 <= bitmap.held_y1)
-        return;
+        return false;
+    const bool fresh = bitmap.held_y0 >= bitmap.held_y1 || y1 <= bitmap.held_y0 ||
+                       y0 >= bitmap.held_y1;
     if (bitmap.held_y0 >= bitmap.held_y1) {
         bitmap.held_y0 = static_cast<int>(y0);
         bitmap.held_y1 = static_cast<int>(y0);
@@ -281,7 +284,11 @@ void hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
         fill_rows(bitmap.held_y1, y1);
         bitmap.held_y1 = static_cast<int>(y1);
     }
+    return fresh;
 }
+
+// For rows known to hold the plain value in every pixel.
+inline int all_held(const std::uint32_t*, std::uint32_t) { return ALL_EIGHT; }
 
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
 {
@@ -289,16 +296,12 @@ PixelBox intersect(const PixelBox& a, const PixelBox& b)
             std::min(a.y1, b.y1)};
 }
 
-// A glyph's rows, clipped to box.
+// A glyph's rows, clipped to box (not empty).
 template <PlainEightStore store_plain, HeldOfEight held_of>
-__attribute__((always_inline)) inline void blit_glyph_rows(
+__attribute__((always_inline)) inline void blit_box(
     const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
     const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
-    if (box.x0 >= box.x1 || box.y0 >= box.y1)
-        return;
-    if (bitmap.lazy)
-        hold_rows(bitmap, box.y0, box.y1);
     const std::int64_t count = box.x1 - box.x0;
     // Pointers step from row to row: bottom-up bitmaps go back a row each time.
     const std::int64_t row_step = bitmap.top_down ? bitmap.width : -std::int64_t{bitmap.width};
@@ -326,6 +329,22 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
                                                      pixels, count);
         }
     }
+}
+
+template <PlainEightStore store_plain, HeldOfEight held_of>
+__attribute__((always_inline)) inline void blit_glyph_rows(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return;
+    // Rows a lazy fill holds only from now on hold nothing but the fill:
+    // where that is the plain value, no pixel needs checking.
+    if (bitmap.lazy && hold_rows(bitmap, box.y0, box.y1) && plain.value == bitmap.fill) {
+        blit_box<store_plain, all_held>(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
 }
 
 void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
