@@ -236,11 +236,17 @@ std::string drawing_table(const std::vector<Workload>& workloads,
         }
         const OutputSize drawn = engines.glyphkiln_sizes[i];
         const OutputSize base = engines.baseline_sizes[i];
+        // Every workload text lies in the Basic Multilingual Plane.
+        const double held = held_row_share(
+            std::wstring(workload.code_points.begin(), workload.code_points.end()),
+            std::wstring(workload.font->family.begin(), workload.font->family.end()),
+            workload.height);
         for (std::int64_t cache : caches)
-            table += " | " + (cache > 0 ? ratio(glyphkiln_traffic({drawn.width, drawn.height},
-                                                                  cache),
-                                                1)
-                                        : std::string("–"));
+            table += " | " + (cache > 0 && held >= 0
+                                  ? ratio(glyphkiln_traffic({drawn.width, drawn.height}, cache,
+                                                            held),
+                                          1)
+                                  : std::string("–"));
         for (std::int64_t cache : caches)
             table += " | " + (cache > 0 ? ratio(baseline_traffic({base.width, base.height},
                                                                  cache),
