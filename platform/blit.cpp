@@ -230,9 +230,38 @@ __attribute__((always_inline)) inline void blit_blended_row(
     }
 }
 
+#if GLYPHKILN_X86
+__attribute__((target("avx2"))) void fill_pixels_avx2(std::uint32_t* pixels, std::int64_t count,
+                                                      std::uint32_t value)
+{
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(value));
+    std::int64_t i = 0;
+    for (; count - i >= 16; i += 16) {
+        auto* line = reinterpret_cast<__m256i*>(pixels + i);
+        _mm256_storeu_si256(line, eight);
+        _mm256_storeu_si256(line + 1, eight);
+    }
+    if (i < count) {
+        auto* line = reinterpret_cast<__m256i*>(pixels + count - 16);
+        _mm256_storeu_si256(line, eight);
+        _mm256_storeu_si256(line + 1, eight);
+    }
+}
+#endif
+
+bool plain_stores_wide();
+
 // count pixels set to value, sixteen per step.
 void fill_pixels(std::uint32_t* pixels, std::int64_t count, std::uint32_t value)
 {
+#if GLYPHKILN_X86
+    // Whole rows at a time: in 256-bit stores where the CPU has them.
+    static const bool wide = plain_stores_wide();
+    if (wide && count >= 16) {
+        fill_pixels_avx2(pixels, count, value);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (count >= 16) {
         const __m128i four = _mm_set1_epi32(static_cast<int>(value));
@@ -373,6 +402,11 @@ __attribute__((target("avx2"))) void blit_glyph_rows_wide(
                                                                  glyph, x, y);
 }
 #endif
+
+bool plain_stores_wide()
+{
+    return plain_stores_available(PlainStores::wide);
+}
 
 } // namespace
 
