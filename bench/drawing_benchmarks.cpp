@@ -1,5 +1,6 @@
 #include "bench/drawing_benchmarks.h"
 
+#include "bench/ft_baseline_lua.h"
 #include "bench/memory_traffic.h"
 #include "bench/pixel_image.h"
 #include "bench/table_cells.h"
@@ -7,6 +8,7 @@
 #include <SDL_ttf.h>
 #include <malloc.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -14,7 +16,9 @@ namespace {
 // Calls per run of the Lua loop; the reported time is per call.
 constexpr int LUA_LOOP_CALLS = 16;
 
-const char* const ENGINE_NAMES[] = {"glyphkiln_c", "glyphkiln_lua", "sdl2_ttf", "baseline"};
+const char* const ENGINE_NAMES[] = {"glyphkiln_c", "glyphkiln_lua", "sdl2_ttf", "baseline",
+                                    "baseline_lua"};
+constexpr int ENGINE_COUNT = 5;
 
 // The settings of the warm heap: glibc's largest mmap threshold, and a trim
 // threshold no drawing reaches.
@@ -31,6 +35,17 @@ std::string benchmark_name(const Workload& workload, const char* engine, Heap he
 DrawCall draw_call(const Workload& workload)
 {
     return DrawCall{workload.cp932, workload.font->family, workload.height, TEXT_COLOR};
+}
+
+// The baseline's Lua function takes the text in UTF-8.
+DrawCall baseline_call(const Workload& workload)
+{
+    return DrawCall{workload.utf8, workload.font->family, workload.height, TEXT_COLOR};
+}
+
+std::string baseline_key(const Workload& workload)
+{
+    return "glyphkiln bench: FreeType baseline, " + workload.name;
 }
 
 void fail(const Workload& workload, const char* engine, const char* what)
@@ -66,6 +81,23 @@ void open_engines(const std::vector<Workload>& workloads, DrawingEngines& engine
                           image.height, static_cast<std::size_t>(image.width) * 4))
             fail(workload, "baseline", "no coverage");
         engines.baseline_sizes.push_back({image.width, image.height});
+
+        register_lua_baseline(engines.lua.get(), baseline_key(workload), *engines.baseline,
+                              *workload.font, workload.ppem);
+        lua_State* L = engines.lua.get();
+        lua_getfield(L, LUA_REGISTRYINDEX, baseline_key(workload).c_str());
+        lua_pushlstring(L, workload.utf8.data(), workload.utf8.size());
+        lua_pushnil(L);
+        lua_pushnil(L);
+        lua_pushinteger(L, TEXT_COLOR);
+        lua_call(L, 4, 3);
+        const bool same = lua_objlen(L, -3) == static_cast<std::size_t>(image.width) *
+                                                   image.height * 4 &&
+                          std::memcmp(lua_touserdata(L, -3), image.pixels.get(),
+                                      lua_objlen(L, -3)) == 0;
+        lua_pop(L, 3);
+        if (!same)
+            fail(workload, "baseline into a Lua userdata", "not the baseline's pixels");
     }
 }
 
@@ -131,6 +163,16 @@ void register_drawing_benchmarks(const std::vector<Workload>& workloads,
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
+        if (wanted(workload, ENGINE_NAMES[4]))
+        benchmark::RegisterBenchmark(benchmark_name(workload, ENGINE_NAMES[4], heap).c_str(),
+                                     [L, key = baseline_key(workload),
+                                      call = baseline_call(workload)](benchmark::State& state) {
+                                         while (state.KeepRunningBatch(LUA_LOOP_CALLS))
+                                             draw_from_lua_loop(L, key.c_str(), call,
+                                                                LUA_LOOP_CALLS);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     }
 }
 
@@ -154,12 +196,14 @@ std::string drawing_table(const std::vector<Workload>& workloads,
     constexpr Heap HEAPS[2] = {Heap::default_heap, Heap::warm};
     table += "\nMicroseconds per call, default heap | warm heap:\n\n"
              "| workload | glyphkiln from C | glyphkiln from Lua | SDL2_ttf | baseline "
-             "| warm: glyphkiln from C | glyphkiln from Lua | SDL2_ttf | baseline |\n"
-             "|---|---|---|---|---|---|---|---|---|\n";
+             "| baseline into Lua from Lua "
+             "| warm: glyphkiln from C | glyphkiln from Lua | SDL2_ttf | baseline "
+             "| baseline into Lua from Lua |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const Workload& workload : workloads) {
         table += "| " + workload.name;
         for (int h = 0; h < 2; ++h)
-            for (int e = 0; e < 4; ++e)
+            for (int e = 0; e < ENGINE_COUNT; ++e)
                 table += " | " + micros(median_of(*heaps[h], benchmark_name(workload,
                                                                              ENGINE_NAMES[e],
                                                                              HEAPS[h])));
@@ -173,28 +217,36 @@ std::string drawing_table(const std::vector<Workload>& workloads,
              "past the L2 (" + std::to_string(caches[0] / 1024) + " KiB) and the L3 (" +
              std::to_string(caches[1] / 1024) +
              " KiB), computed from the passes' sizes:\n\n"
-             "| workload | Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline "
-             "| warm: Lua/SDL2_ttf | Lua/baseline | C/SDL2_ttf | C/baseline "
+             "| workload | Lua/SDL2_ttf | Lua/baseline into Lua | Lua/baseline | C/SDL2_ttf "
+             "| C/baseline | warm: Lua/SDL2_ttf | Lua/baseline into Lua | Lua/baseline "
+             "| C/SDL2_ttf | C/baseline "
              "| glyphkiln past L2 | past L3 | baseline past L2 | past L3 |\n"
-             "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (std::size_t i = 0; i < workloads.size(); ++i) {
         const Workload& workload = workloads[i];
         table += "| " + workload.name;
         for (int h = 0; h < 2; ++h) {
-            double times[4];
-            for (int e = 0; e < 4; ++e)
+            double times[ENGINE_COUNT];
+            for (int e = 0; e < ENGINE_COUNT; ++e)
                 times[e] = median_of(*heaps[h], benchmark_name(workload, ENGINE_NAMES[e],
                                                                HEAPS[h]));
-            table += " | " + ratio(times[1], times[2]) + " | " + ratio(times[1], times[3]) +
-                     " | " + ratio(times[0], times[2]) + " | " + ratio(times[0], times[3]);
+            table += " | " + ratio(times[1], times[2]) + " | " + ratio(times[1], times[4]) +
+                     " | " + ratio(times[1], times[3]) + " | " + ratio(times[0], times[2]) +
+                     " | " + ratio(times[0], times[3]);
         }
         const OutputSize drawn = engines.glyphkiln_sizes[i];
         const OutputSize base = engines.baseline_sizes[i];
+        // Every workload text lies in the Basic Multilingual Plane.
+        const double held = held_row_share(
+            std::wstring(workload.code_points.begin(), workload.code_points.end()),
+            std::wstring(workload.font->family.begin(), workload.font->family.end()),
+            workload.height);
         for (std::int64_t cache : caches)
-            table += " | " + (cache > 0 ? ratio(glyphkiln_traffic({drawn.width, drawn.height},
-                                                                  cache),
-                                                1)
-                                        : std::string("–"));
+            table += " | " + (cache > 0 && held >= 0
+                                  ? ratio(glyphkiln_traffic({drawn.width, drawn.height}, cache,
+                                                            held),
+                                          1)
+                                  : std::string("–"));
         for (std::int64_t cache : caches)
             table += " | " + (cache > 0 ? ratio(baseline_traffic({base.width, base.height},
                                                                  cache),

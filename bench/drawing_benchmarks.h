@@ -1,5 +1,6 @@
-// The same runs drawn by glyphkiln (from C and from Lua), SDL2_ttf and the
-// FreeType baseline, side by side in one process.
+// The same runs drawn by glyphkiln (from C and from Lua), SDL2_ttf, the
+// FreeType baseline and the baseline as a Lua function drawing into a
+// userdata, side by side in one process.
 #pragma once
 
 #include "bench/ft_baseline.h"

@@ -7,6 +7,7 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -28,6 +29,8 @@ struct FtBaseline {
     FTC_CMapCache cmaps;
     FTC_SBitCache sbits;
     FTC_ImageCache images;
+    // The glyph indexes of the run being drawn, kept from call to call.
+    std::vector<FT_UInt> indices;
 };
 
 namespace {
@@ -45,6 +48,14 @@ FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* fa
     const auto* font = static_cast<const FontFile*>(id);
     return FT_New_Memory_Face(library, font->bytes.data(),
                               static_cast<FT_Long>(font->bytes.size()), font->index, face);
+}
+
+FTC_ImageTypeRec image_type(const FontFile& font, int ppem)
+{
+    const FT_Int32 load_flags =
+        ppem <= SBIT_PPEM_MAX ? FT_LOAD_DEFAULT : FT_LOAD_DEFAULT | FT_LOAD_RENDER;
+    return {const_cast<FontFile*>(&font), static_cast<FT_UInt>(ppem),
+            static_cast<FT_UInt>(ppem), load_flags};
 }
 
 long muldiv(long a, long b, long c) { return (a * b + c / 2) / c; }
@@ -138,49 +149,64 @@ FtBaselinePtr ft_baseline_new()
     return baseline;
 }
 
-BaselineImage ft_baseline_draw(FtBaseline& baseline, const FontFile& font, int ppem,
-                               const std::u32string& text, std::uint32_t color)
+BaselineLayout ft_baseline_layout(FtBaseline& baseline, const FontFile& font, int ppem,
+                                  const std::u32string& text)
 {
     const auto face_id = const_cast<FontFile*>(&font);
     const bool use_sbits = ppem <= SBIT_PPEM_MAX;
-    const FT_Int32 load_flags = use_sbits ? FT_LOAD_DEFAULT : FT_LOAD_DEFAULT | FT_LOAD_RENDER;
-    FTC_ImageTypeRec type{face_id, static_cast<FT_UInt>(ppem), static_cast<FT_UInt>(ppem),
-                          load_flags};
+    FTC_ImageTypeRec type = image_type(font, ppem);
 
     // Measure first: a glyph looked up without a node reference may be
     // flushed by the next lookup, so drawing looks each one up again.
-    std::vector<FT_UInt> indices(text.size());
+    baseline.indices.resize(text.size());
     long width = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        indices[i] = FTC_CMapCache_Lookup(baseline.cmaps, face_id, -1, text[i]);
+        baseline.indices[i] = FTC_CMapCache_Lookup(baseline.cmaps, face_id, -1, text[i]);
         GlyphBitmap glyph{};
-        if (!lookup_glyph(baseline, type, indices[i], use_sbits, glyph))
+        if (!lookup_glyph(baseline, type, baseline.indices[i], use_sbits, glyph))
             return {};
         width += glyph.advance;
     }
     const long em_scale = muldiv(ppem, 65536, font.units_per_em);
     const int ascent = scaled(font.win_ascent, em_scale);
     const int height = ascent + scaled(font.win_descent, em_scale);
-    if (width < 1 || height < 1)
+    if (width < 1 || height < 1 || width > INT32_MAX / 4 / height)
         return {};
+    return {static_cast<int>(width), height, ascent};
+}
 
-    const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
+bool ft_baseline_render(FtBaseline& baseline, const FontFile& font, int ppem,
+                        const BaselineLayout& layout, std::uint32_t color, std::uint32_t* out)
+{
+    const bool use_sbits = ppem <= SBIT_PPEM_MAX;
+    FTC_ImageTypeRec type = image_type(font, ppem);
+    const std::size_t pixel_count = static_cast<std::size_t>(layout.width) * layout.height;
     const std::unique_ptr<std::uint8_t[]> coverage(new std::uint8_t[pixel_count]());
     int pen_x = 0;
-    for (const FT_UInt index : indices) {
+    for (const FT_UInt index : baseline.indices) {
         GlyphBitmap glyph{};
         if (!lookup_glyph(baseline, type, index, use_sbits, glyph))
-            return {};
+            return false;
         if (glyph.buffer)
-            blit_max(glyph, pen_x, ascent, coverage.get(), static_cast<int>(width), height);
+            blit_max(glyph, pen_x, layout.ascent, coverage.get(), layout.width, layout.height);
         pen_x += glyph.advance;
     }
-
-    BaselineImage image{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[pixel_count]),
-                        static_cast<int>(width), height};
     const std::uint32_t colour = color & 0x00FFFFFFu;
-    std::uint32_t* out = image.pixels.get();
     for (std::size_t i = 0; i < pixel_count; ++i)
         out[i] = colour | static_cast<std::uint32_t>(coverage[i]) << 24;
+    return true;
+}
+
+BaselineImage ft_baseline_draw(FtBaseline& baseline, const FontFile& font, int ppem,
+                               const std::u32string& text, std::uint32_t color)
+{
+    const BaselineLayout layout = ft_baseline_layout(baseline, font, ppem, text);
+    if (layout.width < 1)
+        return {};
+    BaselineImage image{std::unique_ptr<std::uint32_t[]>(new std::uint32_t[
+                            static_cast<std::size_t>(layout.width) * layout.height]),
+                        layout.width, layout.height};
+    if (!ft_baseline_render(baseline, font, ppem, layout, color, image.pixels.get()))
+        return {};
     return image;
 }

@@ -93,8 +93,13 @@ void glyphkiln_draw(lua_State* L, const DrawCall& call)
 
 void glyphkiln_draw_from_lua(lua_State* L, const DrawCall& call, int count)
 {
+    draw_from_lua_loop(L, DRAW_FUNCTION_KEY, call, count);
+}
+
+void draw_from_lua_loop(lua_State* L, const char* key, const DrawCall& call, int count)
+{
     push_named(L, DRAW_LOOP_KEY);
-    push_named(L, DRAW_FUNCTION_KEY);
+    push_named(L, key);
     push_arguments(L, call);
     lua_pushinteger(L, count);
     lua_call(L, 6, 0);

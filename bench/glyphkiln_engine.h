@@ -40,3 +40,7 @@ void glyphkiln_draw(lua_State* L, const DrawCall& call);
 
 // count calls made by a Lua chunk's loop.
 void glyphkiln_draw_from_lua(lua_State* L, const DrawCall& call, int count);
+
+// The same loop calling the function stored in L's registry under key, with
+// drawtextcalcalpha's arguments.
+void draw_from_lua_loop(lua_State* L, const char* key, const DrawCall& call, int count);

@@ -8,14 +8,23 @@
 
 #include <cstdint>
 
+#include <string>
+
 struct PassSizes {
     std::int32_t width;
     std::int32_t height;
 };
 
 // glyphkiln: the background fill, the drawing and the conversion of each band
-// bitmap its plan draws into.
-double glyphkiln_traffic(PassSizes output, std::int64_t cache_bytes);
+// bitmap its plan draws into, over the share of its rows the drawing holds
+// (natively the rows glyphs reach; 1 where the whole bitmap is filled).
+double glyphkiln_traffic(PassSizes output, std::int64_t cache_bytes, double held_rows = 1);
+
+// Of the rows of the bitmap that text drawn with the native layer, as
+// glyphkiln draws it, the share the drawing holds: those its glyphs reach.
+// UTF-16 text, face and cell height as glyphkiln is given them; -1 when it
+// cannot be drawn.
+double held_row_share(const std::wstring& text, const std::wstring& face, int height);
 
 // The FreeType baseline: a byte of coverage per pixel, zeroed, blitted and
 // read back, then the output.

@@ -8,6 +8,9 @@ constexpr char JAPANESE_SENTENCE[] =
 constexpr std::size_t JAPANESE_CHARACTERS = 33;
 constexpr std::size_t LATIN_LINE_CHARACTERS = 4000;
 
+// Scripts animate text one character at a time, a call per character.
+constexpr char ONE_KANJI[] = "永";
+
 constexpr char LATIN_FAMILY[] = "DejaVu Sans";
 constexpr char CJK_FAMILY[] = "Noto Sans CJK JP";
 
@@ -31,5 +34,6 @@ std::vector<WorkloadText> workload_texts()
         {"japanese33_noto_h48", JAPANESE_SENTENCE, JAPANESE_CHARACTERS, CJK_FAMILY, 48},
         {"latin4000_dejavu_h24", latin_line(), LATIN_LINE_CHARACTERS, LATIN_FAMILY, 24},
         {"japanese33_noto_h200", JAPANESE_SENTENCE, JAPANESE_CHARACTERS, CJK_FAMILY, 200},
+        {"kanji1_noto_h64", ONE_KANJI, 1, CJK_FAMILY, 64},
     };
 }

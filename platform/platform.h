@@ -135,4 +135,16 @@ int platform_thread_caches();
 // cache), so that a run drawn in pieces could differ from the run drawn whole.
 BOOL platform_draws_alike_in_pieces(HDC dc);
 
+// Not Win32 operations: the bitmap selected in dc filled lazily with value,
+// as a little-endian pixel. Every pixel then reads as value to the drawing
+// operations, but only the rows drawing reached since (and any between
+// them) hold it in memory; the others are unspecified, and a caller that
+// reads the bits reads only the rows platform_drawn_rows gives.
+BOOL platform_fill_bitmap(HDC dc, DWORD value);
+
+// The memory rows (in the order of the bits) first <= row < last that hold
+// pixels in the lazily filled bitmap selected in dc, first == last when
+// none do; FALSE when it was not filled lazily, every row holding pixels.
+BOOL platform_drawn_rows(HDC dc, int* first, int* last);
+
 #endif

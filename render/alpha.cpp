@@ -3,6 +3,7 @@
 #include "render/alpha_rows.h"
 #include "render/pixel_fill.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,13 +92,49 @@ Reciprocal reciprocal_for(SampledChannel sampled)
 }
 
 // Rows of source_row_bytes and target_row_bytes, of which columns pixels
-// are converted.
+// are converted; of the source's memory rows, the drawn ones hold pixels.
 struct RowSpan {
     std::size_t columns;
     std::size_t rows;
     std::size_t source_row_bytes;
     std::size_t target_row_bytes;
+    DrawnRows drawn;
 };
+
+// The output rows r0 <= r < r1 whose source rows hold pixels: the drawn
+// bitmap is bottom-up, its last memory row is the top row.
+struct HeldRows {
+    std::size_t r0;
+    std::size_t r1;
+};
+
+HeldRows held_rows(const RowSpan& span)
+{
+    const auto clamp = [&](std::int32_t row) {
+        return row < 0 ? std::size_t{0}
+                       : std::min(static_cast<std::size_t>(row), span.rows);
+    };
+    const std::size_t first = clamp(span.drawn.first);
+    const std::size_t last = std::max(first, clamp(span.drawn.last));
+    return {span.rows - last, span.rows - first};
+}
+
+// Output rows r0 <= r < r1 as the background, without a read: in one piece
+// where the rows follow each other in memory.
+void write_background_rows(PixelFill fill, const RowSpan& span, std::size_t r0, std::size_t r1,
+                           std::uint32_t background, std::uint8_t* output)
+{
+    if (r0 >= r1)
+        return;
+    if (span.target_row_bytes == span.columns * 4) {
+        fill(reinterpret_cast<std::uint32_t*>(output + r0 * span.target_row_bytes),
+             (r1 - r0) * span.columns, background);
+        return;
+    }
+    for (std::size_t r = r0; r < r1; ++r)
+        fill(reinterpret_cast<std::uint32_t*>(output + r * span.target_row_bytes), span.columns,
+             background);
+}
 
 void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowSpan& span,
                          std::uint32_t colour, std::size_t channel,
@@ -107,10 +144,14 @@ void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowS
     // the buffer next, and streaming stores were no faster called from Lua.
     const RowConversion conversion{channel, colour, reciprocal};
     const RowConverter convert_row = row_converter(unit);
-    // The drawn bitmap is bottom-up: its last memory row is the top row.
-    for (std::size_t r = 0; r < span.rows; ++r)
+    const PixelFill fill = pixel_fill(unit);
+    const HeldRows held = held_rows(span);
+    // A sample of the background converts to the colour at alpha 0.
+    write_background_rows(fill, span, 0, held.r0, colour, output);
+    for (std::size_t r = held.r0; r < held.r1; ++r)
         convert_row(bitmap + (span.rows - 1 - r) * span.source_row_bytes, span.columns,
                     conversion, output + r * span.target_row_bytes);
+    write_background_rows(fill, span, held.r1, span.rows, colour, output);
 }
 
 // Any other pair of values: one finished pixel per possible sample.
@@ -125,7 +166,12 @@ void write_by_table(const std::uint8_t* bitmap, const RowSpan& span, std::uint32
     }
 
     const std::size_t channel = static_cast<std::size_t>(sampled.channel);
-    for (std::size_t r = 0; r < span.rows; ++r) {
+    const PixelFill fill = pixel_fill(VectorUnit::scalar);
+    const HeldRows held = held_rows(span);
+    const std::uint32_t background = pixel_for_sample[sampled.background_value];
+    write_background_rows(fill, span, 0, held.r0, background, output);
+    write_background_rows(fill, span, held.r1, span.rows, background, output);
+    for (std::size_t r = held.r0; r < held.r1; ++r) {
         const std::uint8_t* source =
             bitmap + (span.rows - 1 - r) * span.source_row_bytes + channel;
         std::uint8_t* target = output + r * span.target_row_bytes;
@@ -169,19 +215,29 @@ void write_output_pixels_using(VectorUnit unit, const std::uint8_t* bitmap, std:
     if (width < 1 || height < 1)
         return;
     const std::size_t columns = static_cast<std::size_t>(width);
-    write_span(unit, bitmap, {columns, static_cast<std::size_t>(height), columns * 4, columns * 4},
+    write_span(unit, bitmap,
+               {columns, static_cast<std::size_t>(height), columns * 4, columns * 4, EVERY_ROW},
                color, sampled, output);
 }
 
 void write_output_columns(const std::uint8_t* bitmap, std::int32_t bitmap_width,
                           std::int32_t columns, std::int32_t height, std::uint32_t color,
                           SampledChannel sampled, std::uint8_t* output,
-                          std::int32_t output_width)
+                          std::int32_t output_width, DrawnRows drawn)
+{
+    write_output_columns_using(best_vector_unit(), bitmap, bitmap_width, columns, height, color,
+                               sampled, output, output_width, drawn);
+}
+
+void write_output_columns_using(VectorUnit unit, const std::uint8_t* bitmap,
+                                std::int32_t bitmap_width, std::int32_t columns,
+                                std::int32_t height, std::uint32_t color, SampledChannel sampled,
+                                std::uint8_t* output, std::int32_t output_width, DrawnRows drawn)
 {
     if (columns < 1 || height < 1)
         return;
     const RowSpan span{static_cast<std::size_t>(columns), static_cast<std::size_t>(height),
                        static_cast<std::size_t>(bitmap_width) * 4,
-                       static_cast<std::size_t>(output_width) * 4};
-    write_span(best_vector_unit(), bitmap, span, color, sampled, output);
+                       static_cast<std::size_t>(output_width) * 4, drawn};
+    write_span(unit, bitmap, span, color, sampled, output);
 }

@@ -5,6 +5,16 @@
 #include "render/vector_unit.h"
 
 #include <cstdint>
+#include <limits>
+
+// The memory rows first <= row < last of a drawn bitmap that hold pixels;
+// the others hold the background.
+struct DrawnRows {
+    std::int32_t first;
+    std::int32_t last;
+};
+
+constexpr DrawnRows EVERY_ROW{0, std::numeric_limits<std::int32_t>::max()};
 
 struct Background {
     std::uint8_t red;
@@ -54,8 +64,16 @@ void write_output_pixels_using(VectorUnit unit, const std::uint8_t* bitmap, std:
 // The same for a band of the picture: the first columns of a bitmap whose
 // rows are bitmap_width pixels long go to output rows output_width pixels
 // apart, output pointing at the band's first column. Nothing else of output
-// is written.
+// is written. Rows outside drawn are not read: their output is the
+// background's.
 void write_output_columns(const std::uint8_t* bitmap, std::int32_t bitmap_width,
                           std::int32_t columns, std::int32_t height, std::uint32_t color,
                           SampledChannel sampled, std::uint8_t* output,
-                          std::int32_t output_width);
+                          std::int32_t output_width, DrawnRows drawn = EVERY_ROW);
+
+// The same with the given vector unit, which must be available on this CPU.
+void write_output_columns_using(VectorUnit unit, const std::uint8_t* bitmap,
+                                std::int32_t bitmap_width, std::int32_t columns,
+                                std::int32_t height, std::uint32_t color, SampledChannel sampled,
+                                std::uint8_t* output, std::int32_t output_width,
+                                DrawnRows drawn);

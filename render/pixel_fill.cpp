@@ -28,7 +28,19 @@ VECTOR_FUNCTION("sse2") void fill_sse2(std::uint32_t* pixels, std::size_t count,
         _mm_storeu_si128(line + 2, four);
         _mm_storeu_si128(line + 3, four);
     }
-    std::fill_n(pixels + i, count - i, value);
+    if (i == count)
+        return;
+    if (count < 16) {
+        std::fill_n(pixels, count, value);
+        return;
+    }
+    // The last pixels as the line that ends with the run: pixels stored
+    // twice take the same value.
+    auto* last = reinterpret_cast<__m128i*>(pixels + count - 16);
+    _mm_storeu_si128(last, four);
+    _mm_storeu_si128(last + 1, four);
+    _mm_storeu_si128(last + 2, four);
+    _mm_storeu_si128(last + 3, four);
 }
 
 VECTOR_FUNCTION("avx2") void fill_avx2(std::uint32_t* pixels, std::size_t count,
@@ -41,7 +53,15 @@ VECTOR_FUNCTION("avx2") void fill_avx2(std::uint32_t* pixels, std::size_t count,
         _mm256_storeu_si256(line, eight);
         _mm256_storeu_si256(line + 1, eight);
     }
-    std::fill_n(pixels + i, count - i, value);
+    if (i == count)
+        return;
+    if (count < 16) {
+        std::fill_n(pixels, count, value);
+        return;
+    }
+    auto* last = reinterpret_cast<__m256i*>(pixels + count - 16);
+    _mm256_storeu_si256(last, eight);
+    _mm256_storeu_si256(last + 1, eight);
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include "render/alpha.h"
 #include "render/band_plan.h"
 #include "render/cluster_layout.h"
+#include "render/drawn_rows.h"
 #include "render/gdi_guards.h"
 #include "render/output_buffer.h"
 
@@ -152,8 +153,8 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
     // Each band is filled, drawn with the run moved left by the band's first
     // column and clipped by its bitmap, and converted into its columns.
     for (std::int32_t x0 = 0; x0 < result.width; x0 += bands.columns) {
-        fill_background(static_cast<std::uint32_t*>(bits), bands.columns, result.height,
-                        background_fill_value(background));
+        fill_drawn_bitmap(memory.dc, static_cast<std::uint32_t*>(bits), bands.columns,
+                          result.height, background_fill_value(background));
         ExtTextOutW(memory.dc, origin_x - x0, 0, 0, nullptr, text, static_cast<UINT>(n),
                     spaced ? unit_advances.get() : nullptr);
         // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
@@ -161,7 +162,8 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
         const std::int32_t columns = std::min(bands.columns, result.width - x0);
         write_output_columns(static_cast<const std::uint8_t*>(bits), bands.columns, columns,
                              result.height, color, sampled,
-                             output.bytes + static_cast<std::size_t>(x0) * 4, result.width);
+                             output.bytes + static_cast<std::size_t>(x0) * 4, result.width,
+                             drawn_rows(memory.dc));
     }
     return result;
 }

@@ -68,6 +68,14 @@ struct BitmapRecord {
     bool top_down;
     // Null for the stock bitmap, which has nothing to draw into.
     std::uint8_t* bits;
+    // Filled lazily (platform_fill_bitmap): only the rows held_y0 <= y <
+    // held_y1 (counted from the top) hold pixels, all others read as fill.
+    // Drawing grows them: they belong to the pixels, written through
+    // records drawn into as const.
+    bool lazy;
+    std::uint32_t fill;
+    mutable int held_y0;
+    mutable int held_y1;
 };
 
 struct DcRecord {

@@ -113,7 +113,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     auto* bitmap = new (std::nothrow) BitmapRecord{new_header(ObjectKind::bitmap),
                                                    static_cast<int>(width),
                                                    static_cast<int>(height),
-                                                   header.biHeight < 0, memory};
+                                                   header.biHeight < 0, memory, false, 0, 0, 0};
     if (!bitmap) {
         give_back(memory);
         return nullptr;
@@ -122,4 +122,29 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (bits)
         *bits = memory;
     return reinterpret_cast<HBITMAP>(bitmap);
+}
+
+BOOL platform_fill_bitmap(HDC dc, DWORD value)
+{
+    DcRecord* record = dc_record(dc);
+    BitmapRecord* bitmap = record ? record->bitmap : nullptr;
+    if (!bitmap || !bitmap->bits)
+        return FALSE;
+    bitmap->lazy = true;
+    bitmap->fill = value;
+    bitmap->held_y0 = 0;
+    bitmap->held_y1 = 0;
+    return TRUE;
+}
+
+BOOL platform_drawn_rows(HDC dc, int* first, int* last)
+{
+    DcRecord* record = dc_record(dc);
+    const BitmapRecord* bitmap = record ? record->bitmap : nullptr;
+    if (!bitmap || !bitmap->lazy || !first || !last)
+        return FALSE;
+    const bool none = bitmap->held_y0 >= bitmap->held_y1;
+    *first = none ? 0 : bitmap->top_down ? bitmap->held_y0 : bitmap->height - bitmap->held_y1;
+    *last = none ? 0 : bitmap->top_down ? bitmap->held_y1 : bitmap->height - bitmap->held_y0;
+    return TRUE;
 }

@@ -28,7 +28,7 @@ struct ObjectTable {
 thread_local ObjectTable objects = {
     {new_header(ObjectKind::font, true), nullptr, 0, 0, 0, false, false, false, false, {0, 0},
      {0, 0}, false},
-    {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr},
+    {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr, false, 0, 0, 0},
     nullptr,
     0,
 };

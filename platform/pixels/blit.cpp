@@ -146,8 +146,10 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
 }
 
 // Glyph images this small, kept where they are drawn again, keep their
-// pixels blended over the plain value: later rows on it are copies.
-constexpr std::int64_t BLENDED_PIXELS_MAX = 1024;
+// pixels blended over the plain value: later rows on it are copies. Up to a
+// 64 px square, the characters a script draws one per call at the sizes it
+// animates them: at most 16 KiB for each of the memo's entries.
+constexpr std::int64_t BLENDED_PIXELS_MAX = 4096;
 
 // The kept blended pixels of glyph over plain in blend's colour, made when
 // missing; null for images without room, mono or narrower than a block.
@@ -228,20 +230,107 @@ __attribute__((always_inline)) inline void blit_blended_row(
     }
 }
 
+#if GLYPHKILN_X86
+__attribute__((target("avx2"))) void fill_pixels_avx2(std::uint32_t* pixels, std::int64_t count,
+                                                      std::uint32_t value)
+{
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(value));
+    std::int64_t i = 0;
+    for (; count - i >= 16; i += 16) {
+        auto* line = reinterpret_cast<__m256i*>(pixels + i);
+        _mm256_storeu_si256(line, eight);
+        _mm256_storeu_si256(line + 1, eight);
+    }
+    if (i < count) {
+        auto* line = reinterpret_cast<__m256i*>(pixels + count - 16);
+        _mm256_storeu_si256(line, eight);
+        _mm256_storeu_si256(line + 1, eight);
+    }
+}
+#endif
+
+bool plain_stores_wide();
+
+// count pixels set to value, sixteen per step.
+void fill_pixels(std::uint32_t* pixels, std::int64_t count, std::uint32_t value)
+{
+#if GLYPHKILN_X86
+    // Whole rows at a time: in 256-bit stores where the CPU has them.
+    static const bool wide = plain_stores_wide();
+    if (wide && count >= 16) {
+        fill_pixels_avx2(pixels, count, value);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    if (count >= 16) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+        const auto store_sixteen = [&](std::uint32_t* at) {
+            auto* line = reinterpret_cast<__m128i*>(at);
+            _mm_storeu_si128(line, four);
+            _mm_storeu_si128(line + 1, four);
+            _mm_storeu_si128(line + 2, four);
+            _mm_storeu_si128(line + 3, four);
+        };
+        std::int64_t i = 0;
+        for (; count - i >= 16; i += 16)
+            store_sixteen(pixels + i);
+        // The last ones as sixteen that end with the run.
+        if (i < count)
+            store_sixteen(pixels + count - 16);
+        return;
+    }
+#endif
+    std::fill(pixels, pixels + count, value);
+}
+
+// Lazily filled bitmaps hold one band of whole rows, grown over every row a
+// drawing reaches (and any rows between): the background above and below
+// the glyphs is neither written here nor read by the conversion. Glyphs of a
+// run follow each other along the rows, so that finer spans would cost a
+// check and a short fill per glyph row, more than filling whole rows once.
+// True when none of the rows held pixels before: they hold the fill now.
+bool hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
+{
+    if (y0 >= bitmap.held_y0 && y1 <= bitmap.held_y1)
+        return false;
+    const bool fresh = bitmap.held_y0 >= bitmap.held_y1 || y1 <= bitmap.held_y0 ||
+                       y0 >= bitmap.held_y1;
+    if (bitmap.held_y0 >= bitmap.held_y1) {
+        bitmap.held_y0 = static_cast<int>(y0);
+        bitmap.held_y1 = static_cast<int>(y0);
+    }
+    // Rows a..b - 1, top-down, lie one after the other in memory either way.
+    const auto fill_rows = [&](std::int64_t a, std::int64_t b) {
+        const std::int64_t first = bitmap.top_down ? a : b - 1;
+        fill_pixels(row_values(bitmap, first), (b - a) * bitmap.width, bitmap.fill);
+    };
+    if (y0 < bitmap.held_y0) {
+        fill_rows(y0, bitmap.held_y0);
+        bitmap.held_y0 = static_cast<int>(y0);
+    }
+    if (y1 > bitmap.held_y1) {
+        fill_rows(bitmap.held_y1, y1);
+        bitmap.held_y1 = static_cast<int>(y1);
+    }
+    return fresh;
+}
+
+// For rows known to hold the plain value in every pixel.
+inline int all_held(const std::uint32_t*, std::uint32_t) { return ALL_EIGHT; }
+
 PixelBox intersect(const PixelBox& a, const PixelBox& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
             std::min(a.y1, b.y1)};
 }
 
-// A glyph's rows, clipped to box.
+// A glyph's rows, clipped to box (not empty).
 template <PlainEightStore store_plain, HeldOfEight held_of>
-__attribute__((always_inline)) inline void blit_glyph_rows(
+__attribute__((always_inline)) inline void blit_box(
     const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
     const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
 {
-    if (box.x0 >= box.x1 || box.y0 >= box.y1)
-        return;
     const std::int64_t count = box.x1 - box.x0;
     // Pointers step from row to row: bottom-up bitmaps go back a row each time.
     const std::int64_t row_step = bitmap.top_down ? bitmap.width : -std::int64_t{bitmap.width};
@@ -271,6 +360,22 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
     }
 }
 
+template <PlainEightStore store_plain, HeldOfEight held_of>
+__attribute__((always_inline)) inline void blit_glyph_rows(
+    const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend, BlendMemo& memo,
+    const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return;
+    // Rows a lazy fill holds only from now on hold nothing but the fill:
+    // where that is the plain value, no pixel needs checking.
+    if (bitmap.lazy && hold_rows(bitmap, box.y0, box.y1) && plain.value == bitmap.fill) {
+        blit_box<store_plain, all_held>(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+}
+
 void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
                            const TextBlend& blend, BlendMemo& memo, const PlainBlend& plain,
                            const GlyphImage& glyph, std::int64_t x, std::int64_t y)
@@ -297,6 +402,11 @@ __attribute__((target("avx2"))) void blit_glyph_rows_wide(
                                                                  glyph, x, y);
 }
 #endif
+
+bool plain_stores_wide()
+{
+    return plain_stores_available(PlainStores::wide);
+}
 
 } // namespace
 
@@ -349,6 +459,8 @@ void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const Pixe
 
 std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64_t y)
 {
+    if (bitmap.lazy && (y < bitmap.held_y0 || y >= bitmap.held_y1))
+        return bitmap.fill;
     return row_values(bitmap, y)[x];
 }
 
@@ -356,6 +468,10 @@ void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& 
               const int bgr[3])
 {
     const PixelBox visible = intersect(clip, box);
+    if (visible.x0 >= visible.x1)
+        return;
+    if (bitmap.lazy)
+        hold_rows(bitmap, visible.y0, visible.y1);
     for (std::int64_t py = visible.y0; py < visible.y1; ++py) {
         std::uint8_t* pixel = row_pixels(bitmap, py) + visible.x0 * 4;
         for (std::int64_t px = visible.x0; px < visible.x1; ++px, pixel += 4) {

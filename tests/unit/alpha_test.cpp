@@ -543,4 +543,58 @@ TEST(WriteOutputColumns, BandsMakeTheWholePicture)
     }
 }
 
+// Rows outside the drawn ones are never read (they may hold anything) and
+// come out as the background's pixels: the picture equals the one converted
+// from a bitmap whose other rows hold the background, for every vector unit,
+// both paths, whole pictures and bands.
+TEST(WriteOutputColumns, RowsOutsideTheDrawnOnesAreBackground)
+{
+    constexpr int width = 70;
+    constexpr int height = 9;
+    const DrawnRows cases[] = {{0, height}, {3, 6}, {0, 1}, {8, 9}, {4, 4}, {0, 0}, {-2, 20}};
+    for (std::uint32_t color : {0x336699u, 0x000000u, 0xFFFFFFu})
+    for (bool table : {false, true})
+    for (VectorUnit unit : {VectorUnit::scalar, VectorUnit::sse2, VectorUnit::avx2})
+    for (int columns : {width, 37, 5})
+    for (const DrawnRows& drawn : cases) {
+        if (!vector_unit_available(unit))
+            continue;
+        const Background background = contrast_background(color);
+        const SampledChannel sampled =
+            table ? SampledChannel{GREEN, 40, 200} : choose_sampled_channel(color, background);
+        const std::uint8_t background_sample = static_cast<std::uint8_t>(sampled.background_value);
+        SCOPED_TRACE(testing::Message() << "color 0x" << std::hex << color << std::dec
+                                        << (table ? " table" : " reciprocal") << " unit "
+                                        << static_cast<int>(unit) << " columns " << columns
+                                        << " rows " << drawn.first << ".." << drawn.last);
+        Bytes held(std::size_t{4} * width * height);
+        Bytes stale = held;
+        for (int m = 0; m < height; ++m)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = (std::size_t{1} * m * width + x) * 4;
+                const bool inside = m >= drawn.first && m < drawn.last;
+                for (int b = 0; b < 4; ++b) {
+                    const auto ink = static_cast<std::uint8_t>(at * 13 + b * 71 + 5);
+                    held[at + b] = inside ? ink : background_sample;
+                    stale[at + b] = inside ? ink : static_cast<std::uint8_t>(at * 7 + b + 1);
+                }
+            }
+        Bytes expected(std::size_t{4} * columns * height + 4, OUTPUT_SENTINEL);
+        write_output_columns_using(unit, held.data(), width, columns, height, color, sampled,
+                                   expected.data(), columns, EVERY_ROW);
+        Bytes output(expected.size(), OUTPUT_SENTINEL);
+        write_output_columns_using(unit, stale.data(), width, columns, height, color, sampled,
+                                   output.data(), columns, drawn);
+        ASSERT_EQ(output, expected);
+        // Band rows apart: the rows go to a wider output, its other columns untouched.
+        Bytes wide_expected(std::size_t{4} * (columns + 3) * height, OUTPUT_SENTINEL);
+        Bytes wide(wide_expected.size(), OUTPUT_SENTINEL);
+        write_output_columns_using(unit, held.data(), width, columns, height, color, sampled,
+                                   wide_expected.data(), columns + 3, EVERY_ROW);
+        write_output_columns_using(unit, stale.data(), width, columns, height, color, sampled,
+                                   wide.data(), columns + 3, drawn);
+        ASSERT_EQ(wide, wide_expected);
+    }
+}
+
 } // namespace

@@ -70,7 +70,7 @@ void blit_elsewhere(const GlyphImage& glyph, COLORREF color, std::uint32_t fill)
 {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(glyph.width) * glyph.rows, fill);
     const BitmapRecord bitmap{new_header(ObjectKind::bitmap), glyph.width, glyph.rows, true,
-                              reinterpret_cast<std::uint8_t*>(pixels.data())};
+                              reinterpret_cast<std::uint8_t*>(pixels.data()), false, 0, 0, 0};
     TextInk& ink = ink_for(color);
     BlendMemo memo = ink.memo;
     blit_glyph(bitmap, {0, 0, glyph.width, glyph.rows}, ink.blend, memo, plain_for(ink, fill),
@@ -133,7 +133,7 @@ TEST_P(Blit, EveryCoverageOnAndOffThePlainValue)
                     pixels[y * width + x] = 0x00765432u + static_cast<std::uint32_t>(x);
         const std::vector<std::uint32_t> before = pixels;
         const BitmapRecord bitmap{new_header(ObjectKind::bitmap), width, height, true,
-                                  reinterpret_cast<std::uint8_t*>(pixels.data())};
+                                  reinterpret_cast<std::uint8_t*>(pixels.data()), false, 0, 0, 0};
         TextInk& ink = ink_for(c.color);
         BlendMemo memo = ink.memo;
         const PlainBlend& plain = plain_for(ink, c.fill);
