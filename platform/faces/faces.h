@@ -1,4 +1,5 @@
-// Faces: a font file's face as every thread knows it, its tables, and the metrics Windows derives from them.
+// Faces: a font file's face as every thread knows it, its tables, and the
+// metrics Windows derives from them.
 #pragma once
 
 #include "platform/faces/face_source.h"

@@ -164,7 +164,8 @@ std::int64_t draw_walking(const GlyphTarget& target, const Run& run, std::int64_
     GlyphPens pens;
     if (shaped_layout(run, &shaped, &pens, target.scratch))
         return draw_shaped(target, run, x, placement, shaped, pens);
-    bool placing = run.count > 0 && begin_placement(placement, run.font, run.text, run.count, run.advances);
+    bool placing = run.count > 0 &&
+                   begin_placement(placement, run.font, run.text, run.count, run.advances);
     std::int64_t pen = x;
     const FaceChoice* previous = nullptr;
     for (int i = 0; i < run.count;) {

@@ -357,7 +357,8 @@ int usage()
     std::fprintf(stderr, "usage: threads_host [--cpath PATTERN] match|memory THREADS CALLS\n"
                          "       threads_host short-lived WAVES THREADS\n"
                          "       threads_host exit-parked THREADS\n"
-                         "       threads_host [--cpath PATTERN] exit-drawing THREADS RUNS main|thread\n"
+                         "       threads_host [--cpath PATTERN] exit-drawing THREADS RUNS "
+                         "main|thread\n"
                          "       threads_host --cpath PATTERN reload THREADS CYCLES\n");
     return 2;
 }
