@@ -1,5 +1,4 @@
-// Faces: a font file's face as every thread knows it, its tables, and the
-// metrics Windows derives from them.
+// Faces: a font file's face as all threads know it, its tables, the metrics Windows derives.
 #pragma once
 
 #include "platform/faces/face_source.h"
