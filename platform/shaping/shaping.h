@@ -1,7 +1,9 @@
-// Runs with right-to-left or joining characters, laid out as Windows' script
-// processing lays them out for the measuring and drawing calls: the
-// bidirectional algorithm over the run (a left-to-right paragraph), each
-// directional item shaped in its face, the glyphs in visual order.
+// Shaping: runs with right-to-left or joining characters, ordered by FriBidi, shaped by HarfBuzz.
+//
+// They are laid out as Windows' script processing lays them out for the
+// measuring and drawing calls: the bidirectional algorithm over the run (a
+// left-to-right paragraph), each directional item shaped in its face, the
+// glyphs in visual order.
 #pragma once
 
 #include "platform/base/base.h"
