@@ -131,9 +131,7 @@ bool synthetic_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode 
         if (!stored)
             return false;
     }
-    *image = GlyphImage{stored->pixels.empty() ? nullptr : stored->pixels.data(),
-                        stored->pitch, stored->width, stored->rows, stored->left,
-                        stored->top, stored->mono, stored->advance};
+    *image = stored_image(*stored);
     return true;
 }
 
@@ -182,9 +180,7 @@ bool mono_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphImage* ima
         if (!stored)
             return false;
     }
-    *image = GlyphImage{stored->pixels.empty() ? nullptr : stored->pixels.data(),
-                        stored->pitch, stored->width, stored->rows, stored->left,
-                        stored->top, stored->mono, stored->advance};
+    *image = stored_image(*stored);
     return true;
 }
 

@@ -56,3 +56,10 @@ const StoredGlyph* store_glyph(const StoredGlyphKey& key, StoredGlyph&& glyph)
     store->bytes += glyph.pixels.size();
     return &store->glyphs.insert_or_assign(key, std::move(glyph)).first->second;
 }
+
+GlyphImage stored_image(const StoredGlyph& glyph)
+{
+    return GlyphImage{glyph.pixels.empty() ? nullptr : glyph.pixels.data(),
+                      glyph.pitch, glyph.width, glyph.rows, glyph.left,
+                      glyph.top, glyph.mono, glyph.advance};
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/faces/faces.h"
+#include "platform/glyphs/glyph_image.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,3 +32,6 @@ const StoredGlyph* find_stored_glyph(const StoredGlyphKey& key);
 
 // Takes the glyph. Bounded per thread: the store starts over beyond 16 MiB.
 const StoredGlyph* store_glyph(const StoredGlyphKey& key, StoredGlyph&& glyph);
+
+// The stored glyph as an image to draw, valid while the store keeps it.
+GlyphImage stored_image(const StoredGlyph& glyph);

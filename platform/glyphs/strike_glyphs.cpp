@@ -111,9 +111,7 @@ bool strike_glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, const G
             if (!stored)
                 return false;
         }
-        *image = GlyphImage{stored->pixels.empty() ? nullptr : stored->pixels.data(),
-                            stored->pitch, stored->width, stored->rows, stored->left,
-                            stored->top, false, stored->advance};
+        *image = stored_image(*stored);
         return true;
     }
     // Too large to keep: only the visible part is scaled.

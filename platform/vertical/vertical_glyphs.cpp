@@ -148,9 +148,7 @@ bool turned_glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMo
     const StoredGlyphKey key{face.source, glyph, ppem, turned_variant(face, mode)};
     if (kept) {
         if (const StoredGlyph* stored = find_stored_glyph(key)) {
-            *image = GlyphImage{stored->pixels.empty() ? nullptr : stored->pixels.data(),
-                                stored->pitch, stored->width, stored->rows, stored->left,
-                                stored->top, stored->mono, stored->advance};
+            *image = stored_image(*stored);
             return true;
         }
     }
@@ -183,8 +181,6 @@ bool turned_glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMo
     const StoredGlyph* stored = store_glyph(key, std::move(copy));
     if (!stored)
         return false;
-    *image = GlyphImage{stored->pixels.empty() ? nullptr : stored->pixels.data(),
-                        stored->pitch, stored->width, stored->rows, stored->left,
-                        stored->top, stored->mono, stored->advance};
+    *image = stored_image(*stored);
     return true;
 }
