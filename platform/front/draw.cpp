@@ -128,6 +128,19 @@ bool ink_follows_clip(const FontRecord& font)
     return font.ppem > CACHED_PPEM_MAX;
 }
 
+// The columns a drawn glyph's ink can reach, kept for the next call of the
+// same run.
+PlacedChar with_ink(const FontRecord& font, PlacedChar placed, const GlyphImage& image)
+{
+    if (ink_follows_clip(font))
+        return unbounded_ink(placed);
+    if (image.buffer) {
+        placed.ink_x0 = placed.pen + image.left;
+        placed.ink_x1 = placed.ink_x0 + image.width;
+    }
+    return placed;
+}
+
 // A shaped run's glyphs, drawn and placed as draw_walking does characters.
 std::int64_t draw_shaped(const GlyphTarget& target, const Run& run, std::int64_t x,
                          RunPlacement& placement, const ShapedRun& shaped,
@@ -140,14 +153,8 @@ std::int64_t draw_shaped(const GlyphTarget& target, const Run& run, std::int64_t
         PlacedChar placed =
             no_ink({c.face, c.glyph, glyph_mode(*c.face, run.font.ppem), false, pen - x, 0, 0});
         GlyphImage image;
-        if (draw_glyph(target, c, placed.mode, pen, &image)) {
-            if (ink_follows_clip(run.font)) {
-                placed = unbounded_ink(placed);
-            } else if (image.buffer) {
-                placed.ink_x0 = placed.pen + image.left;
-                placed.ink_x1 = placed.ink_x0 + image.width;
-            }
-        }
+        if (draw_glyph(target, c, placed.mode, pen, &image))
+            placed = with_ink(run.font, placed, image);
         placing = placing && place_char(placement, placed);
     }
     if (placing)
@@ -177,12 +184,7 @@ std::int64_t draw_walking(const GlyphTarget& target, const Run& run, std::int64_
             GlyphImage image;
             if (draw_glyph(target, c, placed.mode, pen, &image)) {
                 own = char_advance(run.font, *c.face, image.advance);
-                if (ink_follows_clip(run.font)) {
-                    placed = unbounded_ink(placed);
-                } else if (image.buffer) {
-                    placed.ink_x0 = placed.pen + image.left;
-                    placed.ink_x1 = placed.ink_x0 + image.width;
-                }
+                placed = with_ink(run.font, placed, image);
             }
         }
         placing = placing && place_char(placement, placed);
