@@ -255,8 +255,11 @@ std::atomic<bool> exit_called{false};
     for (int t = 0; t < count; ++t) {
         std::thread([&, t] {
             LuaWorker* worker = new LuaWorker(module_cpath);
-            if (!worker->error().empty())
+            if (!worker->error().empty()) {
+                // No state to draw with: the run has failed.
                 fail("thread " + std::to_string(t) + ": " + worker->error());
+                std::exit(1);
+            }
             for (int k = 0;; ++k) {
                 const std::size_t i = call_of(t, k);
                 const DrawResult result = worker->draw(calls[i]);

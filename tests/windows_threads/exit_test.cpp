@@ -24,7 +24,8 @@ namespace {
 constexpr std::size_t TABLE_CALLS = 61;
 constexpr long CALLS_BEFORE_EXIT = 3;
 
-struct Child {
+// What the drawing threads share.
+struct Run {
     std::vector<DrawCall> table;
     std::string module_pattern;
     int threads;
@@ -35,57 +36,59 @@ struct Child {
 };
 
 struct DrawingThread {
-    Child* child;
+    Run* run;
     int index;
 };
 
-void report(Child& child, const std::string& failure)
+void report(Run& run, const std::string& failure)
 {
-    if (child.failures.fetch_add(1) < 8)
+    if (run.failures.fetch_add(1) < 8)
         std::fprintf(stderr, "%s\n", failure.c_str());
 }
 
 DWORD WINAPI draw_until_exit(void* parameter)
 {
     const DrawingThread& self = *static_cast<DrawingThread*>(parameter);
-    Child& child = *self.child;
+    Run& run = *self.run;
     try {
-        const LuaState state = dll_state(child.module_pattern);
+        const LuaState state = dll_state(run.module_pattern);
         for (long k = 0;; ++k) {
             const DrawCall& call =
-                child.table[(static_cast<std::size_t>(self.index) * 7 + k) % child.table.size()];
+                run.table[(static_cast<std::size_t>(self.index) * 7 + k) % run.table.size()];
             const std::string why = unexpected(call, make_call(state.get(), call));
             if (!why.empty())
-                report(child, "thread " + std::to_string(self.index) + ", " + describe(call) +
+                report(run, "thread " + std::to_string(self.index) + ", " + describe(call) +
                                   ": " + why);
             if (k + 1 == CALLS_BEFORE_EXIT)
-                child.started.fetch_add(1);
-            if (child.exit_from_thread && self.index == 0 && k >= CALLS_BEFORE_EXIT &&
-                child.started.load() == child.threads) {
-                Sleep(child.pause_ms);
-                std::exit(child.failures.load() == 0 ? 0 : 1);
+                run.started.fetch_add(1);
+            if (run.exit_from_thread && self.index == 0 && k >= CALLS_BEFORE_EXIT &&
+                run.started.load() == run.threads) {
+                Sleep(run.pause_ms);
+                std::exit(run.failures.load() == 0 ? 0 : 1);
             }
         }
     } catch (const std::exception& failure) {
-        report(child, "thread " + std::to_string(self.index) + ": " + failure.what());
-        child.started.fetch_add(1);
+        // No state, so no drawing to exit during: the run has failed.
+        report(run, "thread " + std::to_string(self.index) + ": " + failure.what());
+        std::exit(1);
     }
     return 0;
 }
 
-[[noreturn]] void run_child(int threads, int run, bool from_thread, const std::string& pattern)
+[[noreturn]] void exit_while_drawing(int threads, int number, bool from_thread,
+                                     const std::string& pattern)
 {
     // Never freed: the threads still use it while exit() runs. The module's
     // trace lines go to the standard output, which exit_runs.sh discards.
-    Child& child = *new Child;
-    child.table = call_table(static_cast<std::uint32_t>(run) + 1, TABLE_CALLS);
-    child.module_pattern = pattern;
-    child.threads = threads;
-    child.exit_from_thread = from_thread;
-    child.pause_ms = static_cast<DWORD>(run % 7 * 3);
+    Run& run = *new Run;
+    run.table = call_table(static_cast<std::uint32_t>(number) + 1, TABLE_CALLS);
+    run.module_pattern = pattern;
+    run.threads = threads;
+    run.exit_from_thread = from_thread;
+    run.pause_ms = static_cast<DWORD>(number % 7 * 3);
     auto& drawing = *new std::vector<DrawingThread>(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
-        drawing[t] = DrawingThread{&child, t};
+        drawing[t] = DrawingThread{&run, t};
         HANDLE thread = CreateThread(nullptr, 0, draw_until_exit, &drawing[t], 0, nullptr);
         if (!thread) {
             std::fprintf(stderr, "CreateThread failed\n");
@@ -93,13 +96,13 @@ DWORD WINAPI draw_until_exit(void* parameter)
         }
         CloseHandle(thread);
     }
-    while (child.started.load() < threads)
+    while (run.started.load() < threads)
         Sleep(1);
     if (from_thread)
         for (;;)
             Sleep(1000);
-    Sleep(child.pause_ms);
-    std::exit(child.failures.load() == 0 ? 0 : 1);
+    Sleep(run.pause_ms);
+    std::exit(run.failures.load() == 0 ? 0 : 1);
 }
 
 } // namespace
@@ -120,5 +123,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "windows_exit_test: %s\n", failure.what());
         return 1;
     }
-    run_child(threads, std::atoi(argv[2]), std::strcmp(argv[3], "thread") == 0, pattern);
+    exit_while_drawing(threads, std::atoi(argv[2]), std::strcmp(argv[3], "thread") == 0, pattern);
 }
