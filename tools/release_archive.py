@@ -168,22 +168,22 @@ def module_version():
     return out.stdout.strip()
 
 
+def source_text(source):
+    """A source file of the repository, as it is (UTF-8, LF line ends)."""
+    with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
+        return f.read()
+
+
 def text_entries():
     """[(name, bytes)] of the archive's texts, in archive order."""
-    entries = []
-    for name, source, encoding in TEXT_FILES:
-        with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
-            entries.append((name, encode_text(f.read(), encoding, source)))
-    return entries
+    return [(name, encode_text(source_text(source), encoding, source))
+            for name, source, encoding in TEXT_FILES]
 
 
 def manual_entries():
     """[(name, bytes)] of the manuals' pages, in archive order."""
-    entries = []
-    for name, source, lang in MANUALS:
-        with open(os.path.join(ROOT, source), encoding="utf-8", newline="") as f:
-            entries.append((name, manual_page(f.read(), lang, source)))
-    return entries
+    return [(name, manual_page(source_text(source), lang, source))
+            for name, source, lang in MANUALS]
 
 
 def archive_entries(arch, dll_path):
