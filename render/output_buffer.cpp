@@ -2,7 +2,7 @@
 
 namespace {
 
-// Addresses used as registry keys.
+// Address used as the registry key of the allocating function.
 const char allocator_key = 0;
 
 void* allocator_slot()
