@@ -13,7 +13,9 @@ permissions. Text files go in with CRLF line ends, readme_ja.txt and the host's
 scripts (*.obj) in code page 932, as the host and its users read them. The
 manuals, which hold characters beyond it, go in as HTML pages in UTF-8, made
 from their Markdown with Debian's python3-markdown: run this tool with the
-system's /usr/bin/python3.
+system's /usr/bin/python3. The Japanese page loses the source's line breaks
+between Japanese characters, which a browser would show as blanks; a manual
+that links to a file the archive lacks is refused.
 """
 import os
 import re
@@ -126,6 +128,25 @@ def encode_text(text, encoding, name):
     return text.replace("\n", "\r\n").encode(encoding)
 
 
+def wide(char):
+    """A character of Japanese running text: kana, kanji, full-width
+    punctuation. Full-width Latin letters and digits are not: a blank
+    beside them is part of a name (ＭＳ ゴシック)."""
+    return unicodedata.east_asian_width(char) in "WF" \
+        and not ("\uff10" <= char <= "\uff5a" and char.isalnum())
+
+
+def punctuation(char):
+    """Full-width punctuation and brackets, which carry their own room."""
+    return unicodedata.east_asian_width(char) in "WF" and unicodedata.category(char)[0] == "P"
+
+
+def joins_without_blank(before, after):
+    """Whether Japanese text puts no blank between these two characters:
+    both Japanese, or one of them full-width punctuation."""
+    return (wide(before) and wide(after)) or punctuation(before) or punctuation(after)
+
+
 # Lines that start a Markdown block of their own rather than continue a
 # paragraph, and lines that no following line continues.
 BLOCK_START = re.compile(r"\s*(?:$|#|\||```|>|[-*+] |\d+\. )")
@@ -180,25 +201,6 @@ def manual_page(markdown_text, lang, name):
                              output_format="html")
     page = PAGE.format(lang=lang, title=title, body=body)
     return page.replace("\n", "\r\n").encode("utf-8")
-
-
-def wide(char):
-    """A character of Japanese running text: kana, kanji, full-width
-    punctuation. Full-width Latin letters and digits are not: a blank
-    beside them is part of a name (ＭＳ ゴシック)."""
-    return unicodedata.east_asian_width(char) in "WF" \
-        and not ("\uff10" <= char <= "\uff5a" and char.isalnum())
-
-
-def punctuation(char):
-    """Full-width punctuation and brackets, which carry their own room."""
-    return unicodedata.east_asian_width(char) in "WF" and unicodedata.category(char)[0] == "P"
-
-
-def joins_without_blank(before, after):
-    """Whether Japanese text puts no blank between these two characters:
-    both Japanese, or one of them full-width punctuation."""
-    return (wide(before) and wide(after)) or punctuation(before) or punctuation(after)
 
 
 def dll_machine(data):
