@@ -56,9 +56,6 @@ ARCHIVE_LINKS = {
     "manual.ja.md": "manual_ja.html",
     "manual.md": "manual_en.html",
     "../examples/first_call.lua": "first_call.lua",
-    "../examples/host/glyphkiln_text.obj": "glyphkiln_text.obj",
-    "../examples/host/glyphkiln_vertical.obj": "glyphkiln_vertical.obj",
-    "../examples/host/glyphkiln_chars.obj": "glyphkiln_chars.obj",
 }
 
 MARKDOWN_LINK = re.compile(r"\[([^\]]*)\]\(([^)#\s]*)(#[^)\s]*)?\)")
