@@ -5,7 +5,7 @@ print("glyphkiln " .. table.concat({ glyphkiln.get_ver() }, "."))
 
 -- Text and face are code page 932 strings; {1F600} is a code-point escape.
 local buffer, width, height, origin_x = glyphkiln.drawtextcalcalpha(
-    "Hello {1F600}", "DejaVu Sans", -48, 0x3366CC, 2, 700, 0, 0)
+    "Hello {1F600}", "Arial", -48, 0x3366CC, 2, 700, 0, 0)
 
 -- A failed call has a status below 1 as its second result. Its first result
 -- is then a null light userdata, which counts as true: test the width.

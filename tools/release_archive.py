@@ -13,7 +13,9 @@ permissions. Text files go in with CRLF line ends, readme_ja.txt and the host's
 scripts (*.obj) in code page 932, as the host and its users read them. The
 manuals, which hold characters beyond it, go in as HTML pages in UTF-8, made
 from their Markdown with Debian's python3-markdown: run this tool with the
-system's /usr/bin/python3.
+system's /usr/bin/python3. The Japanese page loses the source's line breaks
+between Japanese characters, which a browser would show as blanks; a manual
+that links to a file the archive lacks is refused.
 """
 import os
 import re
@@ -21,6 +23,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -46,13 +49,13 @@ MANUALS = [
     ("manual_en.html", "docs/manual.md", "en"),
 ]
 
-# Where the manuals' links to the repository's files lead in the archive;
-# a link to a file the archive lacks keeps its text and loses its target.
+# Where the manuals' links to the repository's files lead in the archive; a
+# link to any other file is refused, as a reader of the archive could not
+# follow it.
 ARCHIVE_LINKS = {
     "manual.ja.md": "manual_ja.html",
     "manual.md": "manual_en.html",
     "../examples/first_call.lua": "first_call.lua",
-    "../examples/host/": "./",
 }
 
 MARKDOWN_LINK = re.compile(r"\[([^\]]*)\]\(([^)#\s]*)(#[^)\s]*)?\)")
@@ -122,13 +125,55 @@ def encode_text(text, encoding, name):
     return text.replace("\n", "\r\n").encode(encoding)
 
 
-def archive_link(match):
+def wide(char):
+    """A character of Japanese running text: kana, kanji, full-width
+    punctuation. Full-width Latin letters and digits are not: a blank
+    beside them is part of a name (ＭＳ ゴシック)."""
+    return unicodedata.east_asian_width(char) in "WF" \
+        and not ("\uff10" <= char <= "\uff5a" and char.isalnum())
+
+
+def punctuation(char):
+    """Full-width punctuation and brackets, which carry their own room."""
+    return unicodedata.east_asian_width(char) in "WF" and unicodedata.category(char)[0] == "P"
+
+
+def joins_without_blank(before, after):
+    """Whether Japanese text puts no blank between these two characters:
+    both Japanese, or one of them full-width punctuation."""
+    return (wide(before) and wide(after)) or punctuation(before) or punctuation(after)
+
+
+# Lines that start a Markdown block of their own rather than continue a
+# paragraph, and lines that no following line continues.
+BLOCK_START = re.compile(r"\s*(?:$|#|\||```|>|[-*+] |\d+\. )")
+NOT_CONTINUED = re.compile(r"\s*(?:$|#|\||```)")
+
+
+def joined_lines(markdown_text):
+    """The Markdown with a paragraph's line breaks removed where Japanese
+    text puts no blank: a browser shows each break as a space."""
+    lines = markdown_text.split("\n")
+    out, fenced = [], False
+    for line in lines:
+        if line.startswith("```"):
+            fenced = not fenced
+        elif (out and not fenced and not NOT_CONTINUED.match(out[-1])
+              and not out[-1].endswith("  ") and not BLOCK_START.match(line)
+              and joins_without_blank(out[-1][-1], line.lstrip()[0])):
+            out[-1] += line.lstrip()
+            continue
+        out.append(line)
+    return "\n".join(out)
+
+
+def archive_link(match, name):
     text, target, anchor = match.group(1), match.group(2), match.group(3) or ""
     if not target:
         return match.group(0)
-    if target in ARCHIVE_LINKS:
-        return f"[{text}]({ARCHIVE_LINKS[target]}{anchor})"
-    return text
+    if target not in ARCHIVE_LINKS:
+        raise ReleaseError(f"{name}: a link to {target}, which the archive lacks")
+    return f"[{text}]({ARCHIVE_LINKS[target]}{anchor})"
 
 
 def manual_page(markdown_text, lang, name):
@@ -143,7 +188,9 @@ def manual_page(markdown_text, lang, name):
     if "\r" in markdown_text:
         raise ReleaseError(f"{name}: carriage return in the source (sources keep LF line ends)")
     title = markdown_text.split("\n", 1)[0].lstrip("# ").strip()
-    body = markdown.markdown(MARKDOWN_LINK.sub(archive_link, markdown_text),
+    if lang == "ja":
+        markdown_text = joined_lines(markdown_text)
+    body = markdown.markdown(MARKDOWN_LINK.sub(lambda m: archive_link(m, name), markdown_text),
                              extensions=["tables", "fenced_code", "toc"],
                              # Headings keep their Japanese in their anchors,
                              # as the manuals' own links spell them.

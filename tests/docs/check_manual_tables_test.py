@@ -19,7 +19,7 @@ FAULTS = [
     ("an argument row dropped", "| 8 | `strikeout` | 整数 | 0 以外なら取り消し線を引く | | 0 |\n", "",
      "8 rows against 7"),
     ("a cell dropped from a row", "| 5 | 0（予約） | 0 |", "| 5 | 0（予約） |", "3 cells against 2"),
-    ("a limit's number changed", "最大 4080 の", "最大 4096 の", "number '4096'"),
+    ("a limit's number changed", "4080 単位まで", "4096 単位まで", "number '4096'"),
     ("a result's code removed", "| 4 | `origin_x`:", "| 4 | origin_x:", "code 'origin_x'"),
     ("a function name misspelt in the text", "**`glyphkiln.get_ver ()`**",
      "**`glyphkiln.getver ()`**", "code 'glyphkiln.getver ()'"),

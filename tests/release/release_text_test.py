@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What release_archive.py makes of texts and DLLs it must refuse or
 convert: characters code page 932 cannot hold exactly, stray carriage
-returns, a DLL of the other architecture.
+returns, a DLL of the other architecture; which line breaks of a Japanese
+manual it removes, and the links it refuses.
 
 usage: release_text_test.py TOOL
 """
@@ -83,6 +84,45 @@ for what, text, expected in SCRIPTS:
     # The same text is fine outside a script.
     if expected is None and tool.encode_text(text, "cp932", "case.txt") is None:
         failures.append(f"{what}: refused outside a script")
+
+# Japanese Markdown: (what, source, what the page is made from). A break
+# goes where Japanese text takes no blank; blocks and code stay as they are.
+JOINS = [
+    ("kana on both sides", "これは\nテスト\n", "これはテスト\n"),
+    ("after full-width punctuation", "読めますが、\n`buffer` で\n", "読めますが、`buffer` で\n"),
+    ("before a full-width bracket", "glyphkiln\n（DLL）\n", "glyphkiln（DLL）\n"),
+    ("kana beside a Latin word keeps its blank", "モジュール\nLua 5.1\n", "モジュール\nLua 5.1\n"),
+    ("a full-width name's own blank", "ＭＳ\nゴシック\n", "ＭＳ\nゴシック\n"),
+    ("a list item's continuation", "- 文字は\n  縦棒になる\n", "- 文字は縦棒になる\n"),
+    ("a new list item", "次のとおり。\n- 「ー」は縦棒\n", "次のとおり。\n- 「ー」は縦棒\n"),
+    ("a table row", "| あ |\n| い |\n", "| あ |\n| い |\n"),
+    ("a heading", "## 見出し\n本文\n", "## 見出し\n本文\n"),
+    ("a paragraph break", "段落\n\n次の段落\n", "段落\n\n次の段落\n"),
+    ("fenced code", "```\n-- 縦書き\nあ\n```\n", "```\n-- 縦書き\nあ\n```\n"),
+    ("a hard line break", "一行目  \n二行目\n", "一行目  \n二行目\n"),
+]
+for what, source, expected in JOINS:
+    got = tool.joined_lines(source)
+    if got != expected:
+        failures.append(f"joined lines, {what}: got {got!r}, expected {expected!r}")
+
+# Manual links: (what, Markdown, accepted).
+LINKS = [
+    ("the other manual", "[English](manual.md#limits)\n", True),
+    ("an example of the archive", "[first_call.lua](../examples/first_call.lua)\n", True),
+    ("a page the archive lacks", "[native.md](native.md)\n", False),
+    ("a heading of the page", "[Limits](#limits)\n", True),
+]
+for what, source, accepted in LINKS:
+    try:
+        tool.manual_page(source, "en", "case.md")
+        ok = True
+    except tool.ReleaseError as error:
+        ok = False
+        if "case.md" not in str(error):
+            failures.append(f"{what}: the refusal does not name the file: {error}")
+    if ok != accepted:
+        failures.append(f"link to {what}: {'refused' if accepted else 'accepted'}")
 
 # (what, DLL bytes, architecture, accepted)
 DLLS = [
