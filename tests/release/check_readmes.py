@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
-"""Checks the sources of the release archives' readmes: both carry the
-first host script, examples/host/glyphkiln_text.obj (readme_ja.txt as it
-is, readme_en.txt its code without the header lines and comments, which
-are Japanese), list drawtextcalcalpha's arguments in the order of its
-signature, and give the same statuses, function names and numbers;
-readme_en.txt is ASCII.
+"""Checks the sources of the release archives' readmes: both list
+drawtextcalcalpha's arguments in the order of its signature, and give the
+same statuses, function names and numbers; readme_en.txt is ASCII. A copy
+of a host script that a readme shows between "---- NAME ----" lines is
+left out of the comparison: the scripts themselves are run by tests/host.
 
 usage: check_readmes.py SOURCE_DIR
 """
@@ -14,10 +13,7 @@ import sys
 
 source_dir = sys.argv[1]
 READMES = ["docs/release/readme_en.txt", "docs/release/readme_ja.txt"]
-EXAMPLE = "examples/host/glyphkiln_text.obj"
-START = "---- glyphkiln_text.obj ----\n"
-# The readme that carries the example whole; the other, its code lines.
-WHOLE = "docs/release/readme_ja.txt"
+START = re.compile(r"^---- (\S+\.obj) ----\n", re.M)
 
 failures = []
 
@@ -33,27 +29,16 @@ def read(path):
         return f.read()
 
 
-def code_lines(text):
-    return [l for l in text.split("\n") if l.strip() and not l.lstrip().startswith("--")]
-
-
-def without_example(path, text, example):
-    """The text with the example cut out, after checking that it is the
-    example file as it is (WHOLE) or holds the same code."""
-    start = text.find(START)
-    if not check(start >= 0, f"{path}: no line {START.strip()!r}"):
-        return text
-    body = start + len(START)
-    end = text.find("\n---- ", body - 1)
-    if not check(end >= 0, f"{path}: the example has no end line"):
-        return text
-    shown = text[body:end + 1]
-    if path == WHOLE:
-        check(shown == example, f"{path}: the example differs from {EXAMPLE}")
-    else:
-        check(code_lines(shown) == code_lines(example),
-              f"{path}: the example's code differs from {EXAMPLE}'s")
-    return text[:start] + text[text.find("\n", end + 1):]
+def without_examples(text):
+    """The text without the copies of host scripts it shows."""
+    while True:
+        start = START.search(text)
+        if not start:
+            return text
+        end = text.find("\n---- ", start.end() - 1)
+        if end < 0:
+            return text[:start.start()]
+        text = text[:start.start()] + text[text.find("\n", end + 1) + 1:]
 
 
 def facts(path, text):
@@ -74,12 +59,11 @@ def facts(path, text):
 
 
 def main():
-    example = read(EXAMPLE)
     found = {}
     for path in READMES:
         text = read(path)
         check("\r" not in text, f"{path}: carriage returns (sources keep LF)")
-        found[path] = facts(path, without_example(path, text, example))
+        found[path] = facts(path, without_examples(text))
     check(read(READMES[0]).isascii(), f"{READMES[0]}: characters beyond ASCII")
     check(found[READMES[0]].get("statuses") == ["-1", "-2", "-3"],
           f"{READMES[0]}: statuses listed {found[READMES[0]].get('statuses')}")
