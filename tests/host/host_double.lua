@@ -365,7 +365,8 @@ local function requirer(package, files, modules)
 end
 
 -- Runs the script's source with the settings (header defaults overridden by
--- case.tracks, case.check0, case.globals, case.time) in its own globals.
+-- case.tracks, case.check0, case.globals, case.time, case.obj) in its own
+-- globals.
 -- modules: what a DLL found in place gives. case.files: the DLLs in place
 -- (default: glyphkiln.dll in the script folder). Returns the host after the
 -- run; a script error propagates.
@@ -391,7 +392,8 @@ function M.run(source, name, settings, case, modules, probe, image)
     for k, v in pairs(case.globals or {}) do
         globals[k] = evaluate(v, name)
     end
-    local package = { cpath = M.SCRIPT_FOLDER .. "?.dll", loaded = {} }
+    -- The host keeps one Lua state: case.package carries package over runs.
+    local package = case.package or { cpath = M.SCRIPT_FOLDER .. "?.dll", loaded = {} }
     globals.package = package
     globals.require = requirer(package, case.files or { [M.SCRIPT_FOLDER .. "glyphkiln.dll"] = "module" },
                                modules)

@@ -176,7 +176,7 @@ local FAILURES = {
 }
 
 -- For every script: cases of { name, tracks, check0, globals, time, obj,
--- files, script_path, image_max, status, expect }.
+-- files, script_path, image_max, status, runs (in one Lua state), expect }.
 local CASES = {
     ["glyphkiln_text.obj"] = {
         { name = "the dialog's defaults", expect = function(host, calls, what)
@@ -211,10 +211,11 @@ local CASES = {
             local call = one_image(host, calls, what)
             check(call.args[6] == 400, what .. ": weight " .. tostring(call.args[6]))
         end },
-        { name = "a script in a subfolder, the DLL beside it",
+        { name = "a script in a subfolder, the DLL beside it, run twice in one state", runs = 2,
           script_path = FOLDER .. "glyphkiln\\", files = { [FOLDER .. "glyphkiln\\glyphkiln.dll"] = "module" },
           expect = function(host, calls, what)
-            one_image(host, calls, what)
+            check(#calls == 2, what .. ": " .. #calls .. " calls")
+            image_is_call(host.final.image, calls[2], what)
             local _, count = host.cpath:gsub("glyphkiln\\%?%.dll", "")
             check(count == 1, what .. ": package.cpath " .. host.cpath)
         end },
@@ -368,8 +369,13 @@ for _, name in ipairs(listed) do
         for _, case in ipairs(all) do
             local what = name .. ", " .. case.name
             local module, calls = recording_module(case.status)
-            local ran, host = pcall(double.run, source, name, settings, case,
-                                    { glyphkiln = module }, probe, BEFORE)
+            local run = setmetatable({ package = { cpath = FOLDER .. "?.dll", loaded = {} } },
+                                     { __index = case })
+            local ran, host
+            for _ = 1, case.runs or 1 do
+                ran, host = pcall(double.run, source, name, settings, run,
+                                  { glyphkiln = module }, probe, BEFORE)
+            end
             if check(ran, what .. ": " .. tostring(host)) then
                 local expect = case.expect == "characters" and characters_case(case) or case.expect
                 expect(host, calls, what)
