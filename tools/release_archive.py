@@ -10,7 +10,8 @@ Prints the archive's path.
 
 The same inputs give the same bytes: fixed entry order, times and
 permissions. Text files go in with CRLF line ends, readme_ja.txt and the host's
-scripts (*.obj) in code page 932, as the host and its users read them. The
+scripts (*.obj, win32 only) in code page 932, as the host and its users read
+them. The
 manuals, which hold characters beyond it, go in as HTML pages in UTF-8, made
 from their Markdown with Debian's python3-markdown: run this tool with the
 system's /usr/bin/python3. The Japanese page loses the source's line breaks
@@ -38,10 +39,16 @@ TEXT_FILES = [
     ("readme_en.txt", "docs/release/readme_en.txt", "ascii"),
     ("LICENSE.txt", "LICENSE", "ascii"),
     ("first_call.lua", "examples/first_call.lua", "ascii"),
+]
+
+# The scripts of AviUtl's ExEdit, which loads only the 32-bit DLL: the win64
+# archive goes without them.
+HOST_SCRIPTS = [
     ("glyphkiln_text.obj", "examples/host/glyphkiln_text.obj", "cp932"),
     ("glyphkiln_vertical.obj", "examples/host/glyphkiln_vertical.obj", "cp932"),
     ("glyphkiln_chars.obj", "examples/host/glyphkiln_chars.obj", "cp932"),
 ]
+SCRIPT_ARCHES = ("win32",)
 
 # Archive name, Markdown source, language: the manuals as HTML pages.
 MANUALS = [
@@ -221,10 +228,11 @@ def source_text(source):
         return f.read()
 
 
-def text_entries():
+def text_entries(arch="win32"):
     """[(name, bytes)] of the archive's texts, in archive order."""
+    files = TEXT_FILES + (HOST_SCRIPTS if arch in SCRIPT_ARCHES else [])
     return [(name, encode_text(source_text(source), encoding, source))
-            for name, source, encoding in TEXT_FILES]
+            for name, source, encoding in files]
 
 
 def manual_entries():
@@ -240,7 +248,7 @@ def archive_entries(arch, dll_path):
     machine = dll_machine(dll)
     if machine != MACHINES[arch]:
         raise ReleaseError(f"{dll_path} is for machine {machine:#06x}, {arch} needs {MACHINES[arch]:#06x}")
-    return [("glyphkiln.dll", dll)] + text_entries() + manual_entries()
+    return [("glyphkiln.dll", dll)] + text_entries(arch) + manual_entries()
 
 
 def write_archive(path, entries):

@@ -29,10 +29,14 @@ EXPECTED = {
     "manual_ja.html": ("docs/manual.ja.md", "html"),
     "manual_en.html": ("docs/manual.md", "html"),
     "first_call.lua": ("examples/first_call.lua", "ascii"),
-    "glyphkiln_text.obj": ("examples/host/glyphkiln_text.obj", "cp932"),
-    "glyphkiln_vertical.obj": ("examples/host/glyphkiln_vertical.obj", "cp932"),
-    "glyphkiln_chars.obj": ("examples/host/glyphkiln_chars.obj", "cp932"),
 }
+# The host's scripts, for the 32-bit host alone.
+if arch == "win32":
+    EXPECTED.update({
+        "glyphkiln_text.obj": ("examples/host/glyphkiln_text.obj", "cp932"),
+        "glyphkiln_vertical.obj": ("examples/host/glyphkiln_vertical.obj", "cp932"),
+        "glyphkiln_chars.obj": ("examples/host/glyphkiln_chars.obj", "cp932"),
+    })
 
 failures = []
 
