@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 
 namespace {
 
