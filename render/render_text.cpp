@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -155,8 +156,12 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
     for (std::int32_t x0 = 0; x0 < result.width; x0 += bands.columns) {
         fill_drawn_bitmap(memory.dc, static_cast<std::uint32_t*>(bits), bands.columns,
                           result.height, background_fill_value(background));
-        ExtTextOutW(memory.dc, origin_x - x0, 0, 0, nullptr, text, static_cast<UINT>(n),
-                    spaced ? unit_advances.get() : nullptr);
+        // A drawing that fails (memory ran out in it) is no picture to return.
+        if (!ExtTextOutW(memory.dc, origin_x - x0, 0, 0, nullptr, text, static_cast<UINT>(n),
+                         spaced ? unit_advances.get() : nullptr)) {
+            lua_pop(L, 1);
+            throw std::bad_alloc();
+        }
         // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
         GdiFlush();
         const std::int32_t columns = std::min(bands.columns, result.width - x0);

@@ -7,12 +7,13 @@ jobs=$(nproc)
 
 bash "$root/tools/setup.sh" "$build/lua5.1-src"
 
-# Unit, platform and threaded tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (the platform's pixel loops read in blocks; a
-# thread that ends must leave nothing behind).
+# Unit, platform, threaded and harness tests once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer (the platform's pixel loops read in blocks; a
+# thread that ends must leave nothing behind; memory errors unwind the call).
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHKILN_SANITIZE=ON
-cmake --build "$build/sanitize" -j "$jobs" --target unit_tests platform_tests threads_host glyphkiln
-(cd "$build/sanitize" && ctest -j "$jobs" -L 'unit|platform|threads' --output-on-failure)
+cmake --build "$build/sanitize" -j "$jobs" --target unit_tests platform_tests threads_host glyphkiln \
+    drawing_harness allocation_failure_test
+(cd "$build/sanitize" && ctest -j "$jobs" -L 'unit|platform|threads|harness' --output-on-failure)
 
 # The threaded tests under ThreadSanitizer.
 cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHKILN_TSAN=ON
@@ -27,7 +28,8 @@ cmake --build "$build/fuzz" -j "$jobs" --target fuzzers
 (cd "$build/fuzz" && ctest -L fuzz -j 4 --output-on-failure)
 
 # Tests on by name: a tree configured earlier without them keeps its cache.
-cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON
+# setup.sh has installed every tool the tests use: none may be missing.
+cmake -S "$root" -B "$build/native" -G Ninja -DGLYPHKILN_BUILD_TESTS=ON -DGLYPHKILN_REQUIRE_TEST_TOOLS=ON
 cmake --build "$build/native" -j "$jobs"
 (cd "$build/native" && ctest -j "$jobs" --output-on-failure)
 

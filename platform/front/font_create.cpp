@@ -65,6 +65,10 @@ std::string face_name_utf8(LPCWSTR name)
 // when no font file can be opened at all.
 const FaceChoice* open_choice(const char* name, bool bold, bool italic)
 {
+    // Without the thread's FreeType (out of memory) no face opens; trying the
+    // others would open one once it came up, a font never asked for.
+    if (!ft_cache())
+        return nullptr;
     const FaceChoice* choice = match_face(name, bold, italic);
     if (choice && lookup_face(choice->source))
         return choice;

@@ -87,7 +87,8 @@ VerticalFace* vertical_face(FaceSource* source)
     try {
         entry.lookups = feature_lookups(face);
         return &faces.emplace(source, std::move(entry)).first->second;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Any exception, not only a failed allocation, would leave it open.
         hb_face_destroy(face);
         throw;
     }

@@ -37,6 +37,22 @@ def parse(lines):
     return order, cases
 
 
+def shaped_extents_wrong(native, wine):
+    """Why the native (shaped) extents cannot be those of the run Wine measures
+    unshaped, or None: the same height and count, extents that never fall and
+    end at the width, and a width at most Wine's but for rounding (a ligature's
+    advance is rounded once, its characters' once each: at most a pixel a unit)."""
+    n, w = native.split(), wine.split()
+    cx, cy, extents = int(n[0]), int(n[1]), [int(e) for e in n[3:]]
+    if cy != int(w[1]) or len(extents) != len(w) - 3:
+        return "of another height or count"
+    if not 0 < cx <= int(w[0]) + len(extents):
+        return "wider than the characters alone"
+    if any(b < a for a, b in zip(extents, extents[1:])) or extents[-1] != cx or extents[0] < 0:
+        return "that fall, or do not end at the width"
+    return None
+
+
 def main():
     args = sys.argv[1:]
     if len(args) < 3 or args[1] != "--":
@@ -64,7 +80,11 @@ def main():
             if n["rows"] == w["rows"]:
                 identical += 1
         elif reshaped and w["size"] == w["alone"]:
-            unshaped.append((name, n["size"], w["size"]))
+            why = shaped_extents_wrong(n["size"], w["size"])
+            if why:
+                failures.append(f"{name}: native extents {why}\n    native: {n['size']}\n    Wine:   {w['size']}")
+            else:
+                unshaped.append((name, n["size"], w["size"]))
         else:
             failures.append(f"{name}: extents\n    native: {n['size']}\n    Wine:   {w['size']}")
 

@@ -37,23 +37,31 @@ local function first_difference(a, b)
     return "sizes differ"
 end
 
--- Joined letters and ligatures, which Wine measures unshaped: the same
--- height, origin and drawing in every column both pictures have (beyond the
--- narrower one, the wider may show ink that overhangs the run's end, which
--- the narrower cuts as any picture cuts it). Nil when they are so; else why not.
+-- Joined letters and ligatures, which Wine measures unshaped: the shaped
+-- glyphs are at most as wide as the characters alone, so the native picture
+-- is at most as wide as Wine's, with the same height, origin and drawing in
+-- every column it has. Past it Wine's picture may show only ink that
+-- overhangs the run's end (a mark below the last letter, which the narrower
+-- picture cuts as any picture cuts it): none further than an eighth of the
+-- height, where a lost last glyph would show. Nil when they are so; else why not.
 local function unshaped_difference(a, b)
     local wa, ha, oa = a.results:match("^(%-?%d+) (%-?%d+) (%-?%d+)")
     local wb, hb, ob = b.results:match("^(%-?%d+) (%-?%d+) (%-?%d+)")
     wa, ha, wb, hb = tonumber(wa), tonumber(ha), tonumber(wb), tonumber(hb)
-    if wa < 1 or wb < 1 or ha ~= hb or oa ~= ob then
+    if wa < 1 or wb < 1 or ha ~= hb or oa ~= ob or wa > wb then
         return "results: native " .. a.results .. ", Wine " .. b.results
     end
-    local common = math.min(wa, wb)
     for y = 0, ha - 1 do
         local ra = a.bytes:sub(y * wa * 4 + 1, (y + 1) * wa * 4)
         local rb = b.bytes:sub(y * wb * 4 + 1, (y + 1) * wb * 4)
-        if ra:sub(1, common * 4) ~= rb:sub(1, common * 4) then
+        if ra ~= rb:sub(1, wa * 4) then
             return string.format("pixels differ in row %d", y)
+        end
+        for x = wa + math.ceil(ha / 8), wb - 1 do
+            if rb:byte(x * 4 + 4) ~= 0 then
+                return string.format("Wine's picture has ink at x %d, y %d, beyond an overhang " ..
+                                     "of the native width %d", x, y, wa)
+            end
         end
     end
     return nil

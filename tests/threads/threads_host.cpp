@@ -18,6 +18,7 @@
 #include "tests/threads/lua_worker.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,7 +56,14 @@ std::vector<DrawResult>& reference = *new std::vector<DrawResult>;
 std::atomic<int> failures{0};
 std::mutex report_mutex;
 
+// The trace lines each table call writes, counted by content, and how often
+// each call was made on the threads.
+std::vector<std::map<std::string, long>>& reference_trace =
+    *new std::vector<std::map<std::string, long>>;
+std::vector<std::atomic<long>>& made_calls = *new std::vector<std::atomic<long>>(TABLE_CALLS);
+
 bool linked() { return module_cpath.empty() && linked_module_entry(); }
+
 
 void fail(const std::string& message)
 {
@@ -78,6 +87,72 @@ void expect_no_live_objects(int thread)
              std::to_string(linked_live_objects()) + " platform objects alive");
 }
 
+// The standard output goes to a file of its own while the process runs.
+std::FILE* trace_file = nullptr;
+
+// What has reached the file: stdout is not flushed here, so that a line the
+// module left in the buffer counts as lost.
+long trace_size()
+{
+    struct stat info;
+    return trace_file && fstat(fileno(stdout), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+std::string read_trace(long from, long to)
+{
+    std::string text(static_cast<std::size_t>(to - from), '\0');
+    if (to > from && pread(fileno(stdout), text.data(), text.size(), from) != to - from)
+        text.clear();
+    return text;
+}
+
+std::map<std::string, long> count_lines(const std::string& text)
+{
+    std::map<std::string, long> counts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        // A line without its end counts as torn.
+        if (end == std::string::npos) {
+            ++counts["(unended) " + text.substr(start)];
+            break;
+        }
+        ++counts[text.substr(start, end - start)];
+        start = end + 1;
+    }
+    return counts;
+}
+
+// Every trace line the threads wrote is one the same calls wrote alone, as
+// often: none torn by another thread's, none lost in a buffer.
+void expect_trace_lines(long from)
+{
+    std::map<std::string, long> expected;
+    for (std::size_t i = 0; i < made_calls.size(); ++i)
+        for (const auto& line : reference_trace[i])
+            expected[line.first] += line.second * made_calls[i].load();
+    const std::map<std::string, long> got = count_lines(read_trace(from, trace_size()));
+    long lines = 0;
+    for (const auto& line : expected)
+        lines += line.second;
+    if (lines == 0)
+        fail("the threads' calls wrote no trace lines: nothing to check");
+    if (got == expected)
+        return;
+    std::string differences;
+    int shown = 0;
+    std::map<std::string, long> all = expected;
+    all.insert(got.begin(), got.end());
+    for (const auto& line : all) {
+        const long e = expected.count(line.first) ? expected.at(line.first) : 0;
+        const long g = got.count(line.first) ? got.at(line.first) : 0;
+        if (e != g && shown++ < 10)
+            differences += "\n  \"" + line.first + "\": " + std::to_string(g) + " times, expected " +
+                           std::to_string(e);
+    }
+    fail("trace lines of the threads differ from those of the calls alone:" + differences);
+}
+
 // The calls of thread t: its own walk through the table, overlapping the others'.
 std::size_t call_of(int thread, int k)
 {
@@ -94,7 +169,9 @@ bool make_reference()
     }
     int drawn = 0, no_input = 0, no_bitmap = 0;
     for (const DrawCall& c : calls) {
+        const long before = trace_size();
         reference.push_back(worker.draw(c));
+        reference_trace.push_back(count_lines(read_trace(before, trace_size())));
         const DrawResult& r = reference.back();
         drawn += r.bytes > 0;
         no_input += r.width == -1;
@@ -123,6 +200,7 @@ void draw_calls_on(int thread, int count)
     for (int k = 0; k < count; ++k) {
         const std::size_t i = call_of(thread, k);
         expect_same(thread, i, worker.draw(calls[i]));
+        made_calls[i].fetch_add(1);
     }
     expect_no_live_objects(thread);
 }
@@ -392,14 +470,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "threads_host %s: ok\n", mode.c_str());
         return 0;
     }
-    // Escapes write trace lines to stdout: many threads make many of them.
-    if (!std::freopen("/dev/null", "w", stdout))
+    // Escapes write trace lines to stdout: many threads make many of them,
+    // kept in a file the matching runs read back.
+    trace_file = mode == "match" ? std::tmpfile() : nullptr;
+    if (!std::freopen("/dev/null", "w", stdout) ||
+        (trace_file && dup2(fileno(trace_file), fileno(stdout)) < 0))
         return 2;
     if (!make_reference())
         return 1;
 
-    if (mode == "match" && second > 0)
+    if (mode == "match" && second > 0) {
+        const long from = trace_size();
         run_threads(first, second, false);
+        expect_trace_lines(from);
+    }
     else if (mode == "memory" && second > 0)
         run_threads(first, second, true);
     else if (mode == "short-lived" && second > 0)

@@ -598,3 +598,32 @@ TEST(WriteOutputColumns, RowsOutsideTheDrawnOnesAreBackground)
 }
 
 } // namespace
+
+namespace {
+
+// The tests above check each unit this CPU runs; one it lacks is named as
+// skipped here. Whether it runs one is asked of the compiler's own CPU
+// detection too: the module must not pass over a unit the CPU has.
+class VectorUnits : public testing::TestWithParam<VectorUnit> {};
+
+TEST_P(VectorUnits, TestedWhereTheCpuRunsThem)
+{
+    const VectorUnit unit = GetParam();
+#if GLYPHKILN_X86
+    __builtin_cpu_init();
+    const bool cpu_has = unit == VectorUnit::avx2 ? __builtin_cpu_supports("avx2")
+                                                  : __builtin_cpu_supports("sse2");
+#else
+    const bool cpu_has = false;
+#endif
+    EXPECT_EQ(vector_unit_available(unit), cpu_has);
+    if (!cpu_has)
+        GTEST_SKIP() << "this CPU has no " << unit_name(unit) << ": its paths are not tested";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, VectorUnits, testing::Values(VectorUnit::sse2, VectorUnit::avx2),
+                         [](const testing::TestParamInfo<VectorUnit>& info) {
+                             return std::string(unit_name(info.param));
+                         });
+
+} // namespace

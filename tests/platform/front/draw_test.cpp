@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -454,6 +455,99 @@ TEST(Draw, ColourEmojiAlphaIsCoverage)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     expect_glyph_drawn(canvas, glyph, 0, 0, WHITE, BLACK);
+}
+
+// The strike of U+1F600 in Noto Color Emoji (its one size, 109 pixels), the
+// alpha as coverage.
+ReferenceGlyph emoji_strike(int* strike_ppem)
+{
+    ReferenceGlyph glyph{};
+    FT_Library library;
+    if (FT_Init_FreeType(&library))
+        return glyph;
+    FT_Face face;
+    if (!FT_New_Face(library, "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", 0, &face)) {
+        if (!FT_Select_Size(face, 0) &&
+            !FT_Load_Glyph(face, FT_Get_Char_Index(face, 0x1F600), FT_LOAD_COLOR) &&
+            face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            const FT_Bitmap& b = face->glyph->bitmap;
+            *strike_ppem = static_cast<int>(face->available_sizes[0].y_ppem >> 6);
+            glyph.left = face->glyph->bitmap_left;
+            glyph.top = face->glyph->bitmap_top;
+            glyph.width = static_cast<int>(b.width);
+            glyph.rows = static_cast<int>(b.rows);
+            for (int y = 0; y < glyph.rows; ++y)
+                for (int x = 0; x < glyph.width; ++x)
+                    glyph.coverage.push_back(b.buffer[y * b.pitch + x * 4 + 3]);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return glyph;
+}
+
+long floor_div(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+long ceil_div(long a, long b) { return -floor_div(-a, b); }
+
+// A strike scaled from s pixels to the em to p as documented: each pixel the
+// mean coverage of the part of the strike it covers, rounded. In whole units
+// of 1/(s p) pixel a strike pixel spans p units and a target pixel s, so
+// every overlap and sum is exact (and no mean is a tie: s * s is odd).
+ReferenceGlyph box_filtered(const ReferenceGlyph& strike, long s, long p)
+{
+    ReferenceGlyph out{};
+    const long x0 = floor_div(strike.left * p, s);
+    const long x1 = ceil_div((strike.left + strike.width) * p, s);
+    const long y0 = floor_div(-strike.top * p, s);
+    const long y1 = ceil_div((-strike.top + strike.rows) * p, s);
+    out.left = static_cast<int>(x0);
+    out.top = static_cast<int>(-y0);
+    out.width = static_cast<int>(x1 - x0);
+    out.rows = static_cast<int>(y1 - y0);
+    auto overlap = [&](long source, long target) {
+        return std::max(0L, std::min((source + 1) * p, (target + 1) * s) -
+                                std::max(source * p, target * s));
+    };
+    for (long ty = y0; ty < y1; ++ty)
+        for (long tx = x0; tx < x1; ++tx) {
+            long sum = 0;
+            // The strike pixels this one can touch, and a pixel of margin.
+            for (long sy = std::max(0L, floor_div(ty * s, p) + strike.top - 1);
+                 sy < std::min<long>(strike.rows, ceil_div((ty + 1) * s, p) + strike.top + 1); ++sy)
+                for (long sx = std::max(0L, floor_div(tx * s, p) - strike.left - 1);
+                     sx < std::min<long>(strike.width, ceil_div((tx + 1) * s, p) - strike.left + 1);
+                     ++sx)
+                    sum += overlap(strike.left + sx, tx) * overlap(-strike.top + sy, ty) *
+                           strike.coverage[sy * strike.width + sx];
+            out.coverage.push_back(static_cast<std::uint8_t>((2 * sum + s * s) / (2 * s * s)));
+        }
+    return out;
+}
+
+// The strike scaled to other sizes: twice its own (every strike pixel
+// becomes two by two), below it and far above it (too large to keep, scaled
+// only where the bitmap shows it), pixel for pixel as the reference scales it.
+TEST(Draw, ColourEmojiScaledAsTheBoxFilterGives)
+{
+    int strike_ppem = 0;
+    const ReferenceGlyph strike = emoji_strike(&strike_ppem);
+    ASSERT_EQ(strike_ppem, 109);
+    ASSERT_GT(strike.width, 0);
+    for (int ppem : {218, 54, 33, 17, 600}) {
+        SCOPED_TRACE(ppem);
+        const ReferenceGlyph scaled = box_filtered(strike, strike_ppem, ppem);
+        if (ppem == 2 * strike_ppem) {
+            ASSERT_EQ(scaled.width, 2 * strike.width);
+            for (int y = 0; y < scaled.rows; ++y)
+                for (int x = 0; x < scaled.width; ++x)
+                    ASSERT_EQ(scaled.coverage[y * scaled.width + x],
+                              strike.coverage[(y / 2) * strike.width + x / 2]);
+        }
+        Canvas canvas({L"Noto Sans CJK JP", -ppem}, scaled.left + scaled.width + 4,
+                      ppem * 3 / 2);
+        ASSERT_TRUE(canvas.draw(utf16(0x1F600), 0, 0));
+        expect_glyph_drawn(canvas, scaled, 0, 0, WHITE, BLACK);
+    }
 }
 
 // The done-when probe: "Hello あ" and U+1F600 at height 48, every glyph
