@@ -93,6 +93,7 @@ constexpr DWORD DEFAULT_PITCH = 0;
 constexpr int TRANSPARENT = 1;
 constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
 HDC GetDC(HWND window);
@@ -122,6 +123,7 @@ BOOL GdiFlush();
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_bytes,
                         LPWSTR target, int target_units);
 DWORD GetLastError();
+void SetLastError(DWORD error);
 
 // Not Win32 operations, for tests: how many device contexts, fonts and
 // bitmaps the calling thread has alive, so that they can prove a call released

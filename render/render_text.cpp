@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -156,11 +157,15 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
     for (std::int32_t x0 = 0; x0 < result.width; x0 += bands.columns) {
         fill_drawn_bitmap(memory.dc, static_cast<std::uint32_t*>(bits), bands.columns,
                           result.height, background_fill_value(background));
-        // A drawing that fails (memory ran out in it) is no picture to return.
+        // A drawing that failed is no picture to return: the memory error
+        // when memory ran out in it, the module's own error otherwise.
+        SetLastError(0);
         if (!ExtTextOutW(memory.dc, origin_x - x0, 0, 0, nullptr, text, static_cast<UINT>(n),
                          spaced ? unit_advances.get() : nullptr)) {
             lua_pop(L, 1);
-            throw std::bad_alloc();
+            if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+                throw std::bad_alloc();
+            throw std::runtime_error("text drawing failed");
         }
         // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
         GdiFlush();

@@ -37,9 +37,9 @@ constexpr std::int32_t STATUS_BITMAP_FAILED = -3;
 // (only when the returned width is 1 or more). text and face are 0-terminated
 // UTF-16 strings; a null one gives STATUS_NO_INPUT. On every other outcome
 // the stack is as it was, except for the error value when lua_error_pending.
-// Throws std::bad_alloc when a scratch array cannot be allocated or the text
-// cannot be drawn (natively, memory ran out while drawing); nothing is pushed
-// or left acquired then.
+// Throws std::bad_alloc when a scratch array cannot be allocated or memory
+// runs out while the text is drawn, std::runtime_error when the drawing fails
+// otherwise; nothing is pushed or left acquired then.
 DrawResult render_text(lua_State* L, const wchar_t* text, const wchar_t* face,
                        const DrawParams& params);
 

@@ -1,5 +1,4 @@
-// MultiByteToWideChar for code page 932 over glibc's iconv "CP932", and the
-// last-error value it reports through GetLastError.
+// MultiByteToWideChar for code page 932 over glibc's iconv "CP932".
 //
 // iconv and Windows agree on every byte sequence iconv accepts. Where iconv
 // refuses, Windows substitutes instead of failing, so runs of valid input go
@@ -26,12 +25,9 @@ constexpr WCHAR DEFAULT_CHAR = 0x30FB;
 // Query mode counts through this many units at a time.
 constexpr std::size_t COUNT_BLOCK_UNITS = 256;
 
-// Per thread, as on Windows; constant-initialised.
-thread_local DWORD last_error = 0;
-
 int fail(DWORD error)
 {
-    last_error = error;
+    SetLastError(error);
     return 0;
 }
 
@@ -225,9 +221,4 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_b
     }
     // At most one unit per byte, and the length fits an int.
     return static_cast<int>(out.produced);
-}
-
-DWORD GetLastError()
-{
-    return last_error;
 }

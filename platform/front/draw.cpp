@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <cstdint>
 #include <vector>
 
@@ -266,6 +267,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* clip, LPCWSTR t
         return FALSE;
     try {
         return draw(record, x, y, text, static_cast<int>(count), advances);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
     } catch (...) {
         return FALSE;
     }
