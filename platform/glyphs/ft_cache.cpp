@@ -16,7 +16,7 @@ namespace {
 
 // Per thread. Enough that a run's base, fallback and emoji faces stay open
 // across calls; a size is made again only to render a glyph the store lacks.
-constexpr FT_UInt MAX_FACES = 6;
+constexpr FT_UInt MAX_FACES = 4;
 constexpr FT_UInt MAX_SIZES = 4;
 // Only the character maps' nodes count here (the glyphs are the store's).
 constexpr FT_ULong MAX_BYTES = 1ul * 1024 * 1024;

@@ -17,7 +17,7 @@ struct GlyphMemoEntry {
 // store) and at most SIZE blended images of up to 16 KiB each (2 MiB; the
 // small glyphs a thread draws again, typically a few hundred KiB).
 struct GlyphMemo {
-    static constexpr unsigned SIZE = 128;
+    static constexpr unsigned SIZE = 64;
     GlyphMemoEntry entries[SIZE];
 };
 
