@@ -14,6 +14,7 @@
 #include "bench/glyphkiln_engine.h"
 #include "bench/workloads.h"
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,14 +111,22 @@ std::vector<StyledCall> make_calls(const MemoryWorkload& workload)
     return calls;
 }
 
-long rss_kib()
+// A line of /proc/self/status in KiB, such as "VmRSS:" or "RssFile:".
+long status_kib(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.compare(0, length, field) == 0)
+            return std::atol(line.c_str() + length);
     return -1;
+}
+
+long heap_in_use_kib()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 // Threads wait here, all of them, before the main thread reads or times.
@@ -153,7 +162,9 @@ void draw_pass(lua_State* L, const std::vector<StyledCall>& calls, unsigned seed
     }
 }
 
-// The child: threads threads draw the list; prints "RSS_KIB MICROSECONDS".
+// The child: threads threads draw the list; prints the RSS, the heap in use
+// and the RSS of mapped files (the font files), in KiB, and the microseconds
+// of the timed passes.
 // The main thread waits with them at each gate (threads + 1).
 int run_child(const MemoryWorkload& workload, int threads, bool timed)
 {
@@ -174,7 +185,9 @@ int run_child(const MemoryWorkload& workload, int threads, bool timed)
             gate.arrive_and_wait(threads + 1); // timing ends
         });
     gate.arrive_and_wait(threads + 1);
-    const long rss = rss_kib();
+    const long rss = status_kib("VmRSS:");
+    const long heap = heap_in_use_kib();
+    const long files = status_kib("RssFile:");
     gate.arrive_and_wait(threads + 1);
     const auto start = std::chrono::steady_clock::now();
     gate.arrive_and_wait(threads + 1);
@@ -182,13 +195,15 @@ int run_child(const MemoryWorkload& workload, int threads, bool timed)
     for (std::thread& thread : pool)
         thread.join();
     const double micros = std::chrono::duration<double, std::micro>(end - start).count();
-    std::printf("%ld %.0f\n", rss, micros);
+    std::printf("%ld %.0f %ld %ld\n", rss, micros, heap, files);
     return 0;
 }
 
 struct ChildResult {
     long rss_kib = -1;
     double micros = -1;
+    long heap_kib = -1;
+    long file_kib = -1;
 };
 
 ChildResult spawn_child(const std::string& program, int workload, int threads, bool timed)
@@ -219,7 +234,8 @@ ChildResult spawn_child(const std::string& program, int workload, int threads, b
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            std::sscanf(text.c_str(), "%ld %lf", &result.rss_kib, &result.micros);
+            std::sscanf(text.c_str(), "%ld %lf %ld %ld", &result.rss_kib, &result.micros,
+                        &result.heap_kib, &result.file_kib);
     }
     close(out[0]);
     return result;
@@ -246,27 +262,35 @@ int run_parent(const std::vector<std::string>& programs)
     for (std::size_t p = 0; p < p_count; ++p)
         std::printf("  [%zu] %s\n", p, programs[p].c_str());
     std::printf("\nResident memory (MB, 10^6 bytes) with N threads drawing, each with its own "
-                "Lua state, all waiting once drawn; per thread: (RSS(N) - RSS(1)) / (N - 1)\n");
+                "Lua state, all waiting once drawn. Per thread: (RSS(N) - RSS(1)) / (N - 1); of "
+                "it, the heap in use (mallinfo2, the rest being heap freed but kept by the "
+                "allocator, stacks) and the mapped font files' pages\n");
     for (int w = 0; w < 2; ++w) {
         const MemoryWorkload& workload = WORKLOADS[w];
         std::printf("\n%s workload (1-%d characters, heights 12-%d, %d calls a thread):\n\n",
                     workload.name, workload.length_max, workload.height_max, CALLS_IN_LIST);
         std::string head = "| threads |", rule = "|---:|";
         for (std::size_t p = 0; p < p_count; ++p) {
-            head += " [" + std::to_string(p) + "] RSS | [" + std::to_string(p) + "] per thread |";
-            rule += "---:|---:|";
+            const std::string n = "[" + std::to_string(p) + "]";
+            head += " " + n + " RSS | " + n + " per thread | " + n + " heap in use | " + n +
+                    " font files |";
+            rule += "---:|---:|---:|---:|";
         }
         std::printf("%s\n%s\n", head.c_str(), rule.c_str());
-        std::vector<long> one(p_count, -1);
+        std::vector<ChildResult> one(p_count);
         for (int threads : RSS_THREADS) {
             std::string row = "| " + std::to_string(threads) + " |";
             for (std::size_t p = 0; p < p_count; ++p) {
-                const long rss = spawn_child(programs[p], w, threads, false).rss_kib;
+                const ChildResult got = spawn_child(programs[p], w, threads, false);
                 if (threads == 1)
-                    one[p] = rss;
-                const bool known = rss >= 0 && one[p] >= 0 && threads > 1;
-                row += " " + mb(rss) + " | " +
-                       (known ? mb((rss - one[p]) / (threads - 1)) : std::string("")) + " |";
+                    one[p] = got;
+                const auto per_thread = [&](long now, long first) {
+                    return threads > 1 && now >= 0 && first >= 0 ? mb((now - first) / (threads - 1))
+                                                                  : std::string("");
+                };
+                row += " " + mb(got.rss_kib) + " | " + per_thread(got.rss_kib, one[p].rss_kib) +
+                       " | " + per_thread(got.heap_kib, one[p].heap_kib) + " | " +
+                       per_thread(got.file_kib, one[p].file_kib) + " |";
             }
             std::printf("%s\n", row.c_str());
             std::fflush(stdout);
@@ -277,7 +301,8 @@ int run_parent(const std::vector<std::string>& programs)
                 TIMED_PASSES, std::thread::hardware_concurrency());
     std::string head = "| threads |", rule = "|---:|";
     for (std::size_t p = 0; p < p_count; ++p) {
-        head += " [" + std::to_string(p) + "] µs per call | [" + std::to_string(p) + "] speed-up |";
+        head += " [" + std::to_string(p) + "] µs per call, whole process | [" + std::to_string(p) +
+                "] speed-up |";
         rule += "---:|---:|";
     }
     std::printf("%s\n%s\n", head.c_str(), rule.c_str());
