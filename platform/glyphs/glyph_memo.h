@@ -1,6 +1,6 @@
 // The glyphs a thread found last, each holding a reference to its stored
-// glyph, so that a glyph drawn again takes no lock at all, with room for its
-// pixels blended in the thread's last colour.
+// glyph, so that a glyph drawn again takes no lock at all, and rooms for the
+// pixels of some of them blended in the thread's last colour.
 #pragma once
 
 #include "platform/glyphs/glyph_store.h"
@@ -8,17 +8,27 @@
 struct GlyphMemoEntry {
     StoredGlyph* glyph; // null: empty; the entry's own reference
     StoredGlyphKey key; // the glyph's, beside it for the look-up
-    GlyphImage image; // its blended points at the entry's own
+    GlyphImage image; // blended points at its room while it has one
+};
+
+struct BlendedRoom {
+    unsigned owner; // the entry's place + 1; 0: none
     BlendedGlyph blended;
 };
 
 // Per thread, direct-mapped: a glyph has one place, where it displaces what
-// was there. Bounded: it keeps SIZE glyphs alive (most of them also in the
-// store) and at most SIZE blended images of up to 16 KiB each (2 MiB; the
-// small glyphs a thread draws again, typically a few hundred KiB).
+// was there. Bounded: SIZE glyphs referenced, their pixel blocks at most
+// PINNED_BYTES_MAX (plus the newest glyph) beyond what the store holds
+// itself; ROOMS blended images of up to 16 KiB each (1 MiB; the small glyphs
+// drawn again, typically far less).
 struct GlyphMemo {
-    static constexpr unsigned SIZE = 64;
+    static constexpr unsigned SIZE = 512;
+    static constexpr unsigned ROOMS = 64;
+    static constexpr std::size_t PINNED_BYTES_MAX = std::size_t{4} * 1024 * 1024;
     GlyphMemoEntry entries[SIZE];
+    BlendedRoom rooms[ROOMS];
+    std::size_t pinned_bytes;
+    unsigned sweep; // where letting go starts when over the bound
 };
 
 // Null when the glyph is not kept. The image stays valid until the next call

@@ -35,7 +35,6 @@ TEST(GlyphMemo, AnswersOnlyWithTheGlyphKeptForTheSameKey)
         const GlyphImage* kept = find_memo_image(*memo, keys[k]);
         ASSERT_NE(kept, nullptr) << "key " << k;
         ASSERT_EQ(kept->advance, static_cast<int>(k));
-        ASSERT_NE(kept->blended, nullptr);
         if (k % 97 != 0)
             continue;
         for (std::size_t other = 0; other < keys.size(); ++other)
@@ -68,6 +67,56 @@ TEST(GlyphMemo, LetsGoOfItsOwnReferenceOnly)
     release_memo(*memo);
     EXPECT_EQ(held->refs.load(), 1);
     unref_glyph(held);
+}
+
+// Glyphs sharing a room for blended pixels: only the newest may use it, so
+// that no glyph draws another's pixels.
+TEST(GlyphMemo, GivesABlendedRoomToOneGlyphAtATime)
+{
+    FaceSource source{};
+    // Places ROOMS apart share a room.
+    const StoredGlyphKey first{&source, 3, 20, 0};
+    const StoredGlyphKey second{&source, 3 + GlyphMemo::ROOMS, 20, 0};
+    auto memo = std::make_unique<GlyphMemo>();
+    const GlyphImage& a = keep_memo_image(*memo, make_stored_glyph(first, image_of(1)));
+    ASSERT_NE(a.blended, nullptr);
+    a.blended->ready = true;
+    const GlyphImage& b = keep_memo_image(*memo, make_stored_glyph(second, image_of(2)));
+    ASSERT_NE(b.blended, nullptr);
+    EXPECT_FALSE(b.blended->ready);
+    ASSERT_NE(find_memo_image(*memo, first), nullptr);
+    EXPECT_EQ(find_memo_image(*memo, first)->blended, nullptr);
+    EXPECT_EQ(find_memo_image(*memo, second)->blended, b.blended);
+    release_memo(*memo);
+}
+
+// Large glyphs held only by the memo stay within its bound.
+TEST(GlyphMemo, PinsAtMostItsBoundOfPixels)
+{
+    FaceSource source{};
+    std::vector<std::uint8_t> pixels(300 * 300, 1);
+    GlyphImage large{pixels.data(), 300, 300, 300, 0, 300, false, 300};
+    auto memo = std::make_unique<GlyphMemo>();
+    std::vector<StoredGlyph*> glyphs;
+    for (unsigned g = 0; g < GlyphMemo::SIZE; ++g) {
+        StoredGlyph* glyph = make_stored_glyph({&source, g, 300, 0}, large);
+        glyph->refs.fetch_add(1); // ours, to read its count
+        glyphs.push_back(glyph);
+        const GlyphImage& kept = keep_memo_image(*memo, glyph);
+        ASSERT_EQ(kept.buffer, glyph->image.buffer);
+        ASSERT_LE(memo->pinned_bytes, GlyphMemo::PINNED_BYTES_MAX + glyph->bytes);
+    }
+    std::size_t held = 0;
+    for (StoredGlyph* glyph : glyphs)
+        if (glyph->refs.load() == 2)
+            held += glyph->bytes;
+    EXPECT_EQ(held, memo->pinned_bytes);
+    EXPECT_GT(held, GlyphMemo::PINNED_BYTES_MAX / 2);
+    release_memo(*memo);
+    for (StoredGlyph* glyph : glyphs) {
+        EXPECT_EQ(glyph->refs.load(), 1);
+        unref_glyph(glyph);
+    }
 }
 
 } // namespace
