@@ -65,5 +65,7 @@ void let_go_glyph_store();
 // Pixel bytes (and records) the store holds now, for tests of its bound.
 std::size_t stored_glyph_bytes();
 
-// The bound of the whole store.
+// The bound of the whole store, one for the process whatever the number of
+// threads: more than one thread kept before (FreeType's cache of 32 MiB and
+// our renders of 16 MiB), so that one thread draws from it as fast.
 constexpr std::size_t STORE_BYTES_MAX = std::size_t{64} * 1024 * 1024;

@@ -27,7 +27,7 @@ TEST(GlyphMemo, AnswersOnlyWithTheGlyphKeptForTheSameKey)
         for (unsigned glyph : {7u, 7u + GlyphMemo::SIZE})
             for (int ppem : {12, 12 + static_cast<int>(GlyphMemo::SIZE)})
                 for (unsigned variant : {0u, unsigned{VARIANT_MONO}, unsigned{VARIANT_FREETYPE},
-                                         unsigned{VARIANT_TURNED | VARIANT_BOLD}})
+                                         unsigned{VARIANT_MONO} + GlyphMemo::SIZE})
                     keys.push_back({&source, glyph, ppem, variant});
     auto memo = std::make_unique<GlyphMemo>();
     for (std::size_t k = 0; k < keys.size(); ++k) {
