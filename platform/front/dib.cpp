@@ -20,12 +20,13 @@ constexpr DWORD HEADER_BYTES = 40;
 // Text is drawn call after call into bitmaps of similar sizes: the memory of
 // deleted bitmaps is kept for the next ones, as an OS keeps freed pages at
 // hand, instead of going back to the allocator (and its fresh pages) each
-// time. One pool for the process, not one block per thread: at most
-// SPARE_BLOCKS blocks and SPARE_BYTES_MAX bytes in all, whatever the number
-// of threads, under a lock taken twice a bitmap: enough for 8 threads
-// drawing the largest common bitmaps (a few MiB) at once, where each thread
-// once kept up to 64 MiB of its own. Anything beyond goes back to the system
-// at once.
+// time. Mapped blocks (from MAPPED_BYTES_MIN on) go to one pool for the
+// process, not to each thread: at most SPARE_BLOCKS blocks and
+// SPARE_BYTES_MAX bytes in all, whatever the number of threads, under a lock
+// taken twice a bitmap, enough for 8 threads drawing the largest common
+// bitmaps (a few MiB) at once, where each thread once kept up to 64 MiB of
+// its own. Anything beyond goes back to the system at once. Each thread keeps
+// one small block (below 128 KiB) of its own.
 constexpr std::size_t SPARE_BLOCKS = 16;
 constexpr std::size_t SPARE_BYTES_MAX = std::size_t{64} * 1024 * 1024;
 
@@ -103,9 +104,28 @@ void release_spare()
     spare_bytes = 0;
 }
 
-// The smallest spare block large enough, else a new one.
+// Each thread keeps the last small (allocated) block it gave back, freed
+// when the thread ends: small bitmaps, drawn most often, take no lock.
+struct SmallSpare {
+    SpareBlock memory = {};
+    ~SmallSpare() { std::free(memory.block); }
+};
+
+thread_local SmallSpare small_spare;
+
+// The thread's small block or the pool's smallest block large enough, else a
+// new one.
 SpareBlock take_memory(std::size_t bytes)
 {
+    if (bytes < MAPPED_BYTES_MIN) {
+        SmallSpare& own = small_spare;
+        if (own.memory.block && own.memory.bytes >= bytes) {
+            const SpareBlock taken = own.memory;
+            own.memory = {};
+            return taken;
+        }
+        return new_memory(bytes);
+    }
     {
         std::lock_guard<std::mutex> guard(spare_mutex);
         std::size_t best = spare_count;
@@ -125,12 +145,19 @@ SpareBlock take_memory(std::size_t bytes)
     return new_memory(bytes);
 }
 
-// Kept as the newest spare block, the oldest going to make room; blocks
-// larger than the whole pool go at once.
+// A small block as the thread's spare; a mapped one as the pool's newest, the
+// oldest going to make room; blocks larger than the whole pool go at once.
 void give_back(SpareBlock memory)
 {
     if (!memory.block)
         return;
+    if (memory.bytes < MAPPED_BYTES_MIN) {
+        // The newest block is the likelier size of the next bitmap.
+        SmallSpare& own = small_spare;
+        std::free(own.memory.block);
+        own.memory = memory;
+        return;
+    }
     SpareBlock dropped[SPARE_BLOCKS] = {};
     std::size_t dropped_count = 0;
     bool kept = false;
