@@ -15,11 +15,11 @@
 namespace {
 
 // Per thread, so kept small: an open face costs up to about half a MiB (a
-// CJK face's tables). Faces are needed only to render a glyph the store
-// lacks, for a character map miss and for a face's first gasp answer on the
-// thread, so a run's base, fallback and emoji faces are enough; a size is
-// made again only to render.
-constexpr FT_UInt MAX_FACES = 4;
+// CJK face's tables) and the pages of its file that it maps. Faces are needed
+// only to render a glyph the store lacks, for a character map miss and for a
+// face's first gasp answer on the thread, so a run's base, fallback and emoji
+// faces are enough; a size is made again only to render.
+constexpr FT_UInt MAX_FACES = 3;
 constexpr FT_UInt MAX_SIZES = 4;
 // Only the character maps' nodes count here (the glyphs are the store's).
 constexpr FT_ULong MAX_BYTES = 1ul * 1024 * 1024;
@@ -218,17 +218,32 @@ bool gasp_mono(FaceSource* source, int ppem)
         return false;
     if (ppem < 0 || ppem > CACHED_PPEM_MAX)
         return gasp_says_mono(lookup_face(source), ppem);
+    // A face's answers sit at its home place or one of the next few, so that
+    // faces whose home is the same do not take turns at opening.
     constexpr std::size_t slots = sizeof cache->gasp / sizeof cache->gasp[0];
-    GaspSizes& sizes = cache->gasp[(reinterpret_cast<std::uintptr_t>(source) >> 4) % slots];
-    if (sizes.source != source) {
+    constexpr std::size_t probes = 4;
+    const std::size_t home = (reinterpret_cast<std::uintptr_t>(source) >> 4) % slots;
+    GaspSizes* found = nullptr;
+    GaspSizes* free_place = nullptr;
+    for (std::size_t i = 0; i < probes && !found; ++i) {
+        GaspSizes& place = cache->gasp[(home + i) % slots];
+        if (place.source == source)
+            found = &place;
+        else if (!place.source && !free_place)
+            free_place = &place;
+    }
+    if (!found) {
         FT_Face face = lookup_face(source);
         if (!face)
             return false;
-        sizes = GaspSizes{};
+        // Past the probes, the home place gives way.
+        found = free_place ? free_place : &cache->gasp[home];
+        *found = GaspSizes{};
         for (int p = 0; p <= CACHED_PPEM_MAX; ++p)
             if (gasp_says_mono(face, p))
-                sizes.mono[p / 64] |= std::uint64_t{1} << (p % 64);
-        sizes.source = source;
+                found->mono[p / 64] |= std::uint64_t{1} << (p % 64);
+        found->source = source;
     }
+    const GaspSizes& sizes = *found;
     return sizes.mono[ppem / 64] >> (ppem % 64) & 1;
 }
