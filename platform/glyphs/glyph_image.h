@@ -45,6 +45,16 @@ struct GlyphImage {
     BlendedGlyph* blended = nullptr;
 };
 
+// Whether a kept image keeps its pixels blended: grey, at least a block of 8
+// wide, up to a 64 px square (the characters a script draws one per call at
+// the sizes it animates them): at most 16 KiB each.
+constexpr std::int64_t BLENDED_PIXELS_MAX = 4096;
+inline bool blends_kept_pixels(const GlyphImage& image)
+{
+    return !image.mono && image.width >= 8 &&
+           std::int64_t{image.width} * image.rows <= BLENDED_PIXELS_MAX;
+}
+
 // Pixels that can be seen, relative to the glyph's origin, y downwards.
 struct GlyphArea {
     int x0;

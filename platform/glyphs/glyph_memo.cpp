@@ -25,11 +25,10 @@ void let_go(GlyphMemo& memo, unsigned slot)
     memo.pinned_bytes -= entry.glyph->bytes;
     unref_glyph(entry.glyph);
     entry.glyph = nullptr;
-    BlendedRoom& room = memo.rooms[slot % GlyphMemo::ROOMS];
-    if (room.owner == slot + 1) {
-        room.owner = 0;
-        room.blended.ready = false;
-    }
+    // Its room goes with it, so that the bound counts what rooms hold.
+    memo.blended_bytes -= entry.blended_bytes;
+    entry.blended_bytes = 0;
+    entry.blended = BlendedGlyph{};
 }
 
 } // namespace
@@ -51,14 +50,17 @@ const GlyphImage& keep_memo_image(GlyphMemo& memo, StoredGlyph* glyph)
     entry.key = glyph->key;
     entry.image = glyph->image;
     memo.pinned_bytes += glyph->bytes;
-    // The room's blended pixels were another glyph's; their memory serves
-    // this one, and the glyph that had it draws without.
-    BlendedRoom& room = memo.rooms[slot % GlyphMemo::ROOMS];
-    if (room.owner)
-        memo.entries[room.owner - 1].image.blended = nullptr;
-    room.owner = slot + 1;
-    room.blended.ready = false;
-    entry.image.blended = &room.blended;
+    entry.image.blended = nullptr;
+    if (blends_kept_pixels(entry.image)) {
+        const std::size_t room = static_cast<std::size_t>(entry.image.width) *
+                                 static_cast<std::size_t>(entry.image.rows) *
+                                 sizeof(std::uint32_t);
+        if (memo.blended_bytes + room <= GlyphMemo::BLENDED_BYTES_MAX) {
+            memo.blended_bytes += room;
+            entry.blended_bytes = room;
+            entry.image.blended = &entry.blended;
+        }
+    }
     // Large glyphs the store has let go of stay only while few.
     while (memo.pinned_bytes > GlyphMemo::PINNED_BYTES_MAX + glyph->bytes) {
         memo.sweep = (memo.sweep + 1) % GlyphMemo::SIZE;
@@ -72,6 +74,4 @@ void release_memo(GlyphMemo& memo)
 {
     for (unsigned slot = 0; slot < GlyphMemo::SIZE; ++slot)
         let_go(memo, slot);
-    for (BlendedRoom& room : memo.rooms)
-        room = BlendedRoom{};
 }

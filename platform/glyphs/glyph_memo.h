@@ -1,6 +1,6 @@
 // The glyphs a thread found last, each holding a reference to its stored
-// glyph, so that a glyph drawn again takes no lock at all, and rooms for the
-// pixels of some of them blended in the thread's last colour.
+// glyph, so that a glyph drawn again takes no lock at all, with room for the
+// pixels of the small ones blended in the thread's last colour.
 #pragma once
 
 #include "platform/glyphs/glyph_store.h"
@@ -8,26 +8,23 @@
 struct GlyphMemoEntry {
     StoredGlyph* glyph; // null: empty; the entry's own reference
     StoredGlyphKey key; // the glyph's, beside it for the look-up
-    GlyphImage image; // blended points at its room while it has one
-};
-
-struct BlendedRoom {
-    unsigned owner; // the entry's place + 1; 0: none
+    GlyphImage image; // blended points at the entry's own when it has room
     BlendedGlyph blended;
+    std::size_t blended_bytes; // what its room may take, counted in the memo's bound
 };
 
 // Per thread, direct-mapped: a glyph has one place, where it displaces what
 // was there. Bounded: SIZE glyphs referenced, their pixel blocks at most
 // PINNED_BYTES_MAX (plus the newest glyph) beyond what the store holds
-// itself; ROOMS blended images of up to 16 KiB each (1 MiB; the small glyphs
-// drawn again, typically far less).
+// itself; blended pixels BLENDED_BYTES_MAX in all (at least 64 glyphs of the
+// largest blended size, typically a few hundred).
 struct GlyphMemo {
     static constexpr unsigned SIZE = 512;
-    static constexpr unsigned ROOMS = 64;
     static constexpr std::size_t PINNED_BYTES_MAX = std::size_t{4} * 1024 * 1024;
+    static constexpr std::size_t BLENDED_BYTES_MAX = std::size_t{1} * 1024 * 1024;
     GlyphMemoEntry entries[SIZE];
-    BlendedRoom rooms[ROOMS];
     std::size_t pinned_bytes;
+    std::size_t blended_bytes;
     unsigned sweep; // where letting go starts when over the bound
 };
 

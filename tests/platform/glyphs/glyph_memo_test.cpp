@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -69,25 +70,43 @@ TEST(GlyphMemo, LetsGoOfItsOwnReferenceOnly)
     unref_glyph(held);
 }
 
-// Glyphs sharing a room for blended pixels: only the newest may use it, so
-// that no glyph draws another's pixels.
-TEST(GlyphMemo, GivesABlendedRoomToOneGlyphAtATime)
+// Small grey glyphs get room for blended pixels, each its own, within the
+// memo's bound; letting a glyph go gives its room back.
+TEST(GlyphMemo, GivesBlendedRoomWithinItsBound)
 {
     FaceSource source{};
-    // Places ROOMS apart share a room.
-    const StoredGlyphKey first{&source, 3, 20, 0};
-    const StoredGlyphKey second{&source, 3 + GlyphMemo::ROOMS, 20, 0};
+    std::vector<std::uint8_t> pixels(64 * 64, 1);
+    const GlyphImage square{pixels.data(), 64, 64, 64, 0, 64, false, 64}; // 16 KiB blended
+    const GlyphImage mono{pixels.data(), 8, 64, 64, 0, 64, true, 64};
+    const GlyphImage large{pixels.data(), 65, 65, 64, 0, 64, false, 64};
     auto memo = std::make_unique<GlyphMemo>();
-    const GlyphImage& a = keep_memo_image(*memo, make_stored_glyph(first, image_of(1)));
-    ASSERT_NE(a.blended, nullptr);
-    a.blended->ready = true;
-    const GlyphImage& b = keep_memo_image(*memo, make_stored_glyph(second, image_of(2)));
-    ASSERT_NE(b.blended, nullptr);
-    EXPECT_FALSE(b.blended->ready);
-    ASSERT_NE(find_memo_image(*memo, first), nullptr);
-    EXPECT_EQ(find_memo_image(*memo, first)->blended, nullptr);
-    EXPECT_EQ(find_memo_image(*memo, second)->blended, b.blended);
+    EXPECT_EQ(keep_memo_image(*memo, make_stored_glyph({&source, 1, 30, 1}, mono)).blended,
+              nullptr);
+    EXPECT_EQ(keep_memo_image(*memo, make_stored_glyph({&source, 2, 30, 0}, large)).blended,
+              nullptr);
+    const std::size_t fit = GlyphMemo::BLENDED_BYTES_MAX / (64 * 64 * 4);
+    std::vector<StoredGlyphKey> keys;
+    for (unsigned g = 0; keys.size() < fit + 1; ++g) {
+        const StoredGlyphKey key{&source, 100 + g, 64, 0};
+        keys.push_back(key);
+        const GlyphImage& kept = keep_memo_image(*memo, make_stored_glyph(key, square));
+        if (keys.size() <= fit) {
+            ASSERT_NE(kept.blended, nullptr) << g;
+        } else {
+            EXPECT_EQ(kept.blended, nullptr);
+        }
+        ASSERT_LE(memo->blended_bytes, GlyphMemo::BLENDED_BYTES_MAX);
+    }
+    std::vector<BlendedGlyph*> rooms;
+    for (std::size_t k = 0; k < fit; ++k)
+        rooms.push_back(find_memo_image(*memo, keys[k])->blended);
+    std::sort(rooms.begin(), rooms.end());
+    EXPECT_EQ(std::unique(rooms.begin(), rooms.end()), rooms.end());
+    // The glyph displaced from a place gives its room to the newcomer.
+    const StoredGlyphKey same_place{&source, keys[0].glyph + GlyphMemo::SIZE, 64, 0};
+    EXPECT_NE(keep_memo_image(*memo, make_stored_glyph(same_place, square)).blended, nullptr);
     release_memo(*memo);
+    EXPECT_EQ(memo->blended_bytes, 0u);
 }
 
 // Large glyphs held only by the memo stay within its bound.
