@@ -220,9 +220,13 @@ bool gasp_mono(FaceSource* source, int ppem)
         return gasp_says_mono(lookup_face(source), ppem);
     // A face's answers sit at its home place or one of the next few, so that
     // faces whose home is the same do not take turns at opening.
+    // Records of one size sit a fixed stride apart (under a sanitizer's
+    // allocator, a power of two): the address is mixed before it picks.
     constexpr std::size_t slots = sizeof cache->gasp / sizeof cache->gasp[0];
-    constexpr std::size_t probes = 4;
-    const std::size_t home = (reinterpret_cast<std::uintptr_t>(source) >> 4) % slots;
+    constexpr std::size_t probes = 8;
+    const std::uint64_t mixed =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(source)) * 0x9E3779B97F4A7C15u;
+    const std::size_t home = static_cast<std::size_t>(mixed >> 32) % slots;
     GaspSizes* found = nullptr;
     GaspSizes* free_place = nullptr;
     for (std::size_t i = 0; i < probes && !found; ++i) {
