@@ -75,10 +75,10 @@ TEST(GlyphMemo, LetsGoOfItsOwnReferenceOnly)
 TEST(GlyphMemo, GivesBlendedRoomWithinItsBound)
 {
     FaceSource source{};
-    std::vector<std::uint8_t> pixels(64 * 64, 1);
+    std::vector<std::uint8_t> pixels(65 * 65, 1);
     const GlyphImage square{pixels.data(), 64, 64, 64, 0, 64, false, 64}; // 16 KiB blended
     const GlyphImage mono{pixels.data(), 8, 64, 64, 0, 64, true, 64};
-    const GlyphImage large{pixels.data(), 65, 65, 64, 0, 64, false, 64};
+    const GlyphImage large{pixels.data(), 65, 65, 65, 0, 65, false, 65};
     auto memo = std::make_unique<GlyphMemo>();
     EXPECT_EQ(keep_memo_image(*memo, make_stored_glyph({&source, 1, 30, 1}, mono)).blended,
               nullptr);
