@@ -81,11 +81,16 @@ DrawOutput glyphkiln_draw_checked(lua_State* L, const DrawCall& call)
 
 void glyphkiln_draw(lua_State* L, const DrawCall& call)
 {
+    glyphkiln_draw_styled(L, call, 0, false);
+}
+
+void glyphkiln_draw_styled(lua_State* L, const DrawCall& call, int weight, bool italic)
+{
     push_named(L, DRAW_FUNCTION_KEY);
     push_arguments(L, call);
     lua_pushinteger(L, 0);
-    lua_pushinteger(L, 0);
-    lua_pushinteger(L, 0);
+    lua_pushinteger(L, weight);
+    lua_pushinteger(L, italic ? 1 : 0);
     lua_pushinteger(L, 0);
     lua_call(L, 8, 5);
     lua_pop(L, 5);

@@ -23,6 +23,22 @@ std::u32string decode_utf8(const std::string& text)
     return out;
 }
 
+Workload make_workload(const std::string& name, const std::string& utf8,
+                       const std::shared_ptr<const FontFile>& font, int height)
+{
+    Workload workload;
+    workload.name = name;
+    workload.utf8 = utf8;
+    workload.cp932 = to_cp932(utf8);
+    workload.code_points = decode_utf8(utf8);
+    workload.height = height;
+    workload.ppem = ppem_for_cell_height(*font, height);
+    workload.font = font;
+    return workload;
+}
+
+} // namespace
+
 std::string to_cp932(const std::string& utf8)
 {
     const iconv_t converter = iconv_open("CP932", "UTF-8");
@@ -40,22 +56,6 @@ std::string to_cp932(const std::string& utf8)
     out.resize(out.size() - out_left);
     return out;
 }
-
-Workload make_workload(const std::string& name, const std::string& utf8,
-                       const std::shared_ptr<const FontFile>& font, int height)
-{
-    Workload workload;
-    workload.name = name;
-    workload.utf8 = utf8;
-    workload.cp932 = to_cp932(utf8);
-    workload.code_points = decode_utf8(utf8);
-    workload.height = height;
-    workload.ppem = ppem_for_cell_height(*font, height);
-    workload.font = font;
-    return workload;
-}
-
-} // namespace
 
 std::vector<Workload> prepare_workloads()
 {

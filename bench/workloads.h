@@ -18,5 +18,8 @@ struct Workload {
     std::shared_ptr<const FontFile> font;
 };
 
+// Throws std::runtime_error when the text does not convert.
+std::string to_cp932(const std::string& utf8);
+
 // Throws std::runtime_error when a face is missing or a text does not convert.
 std::vector<Workload> prepare_workloads();

@@ -2,6 +2,7 @@
 # Builds the benchmarks (Release, native) and runs them: glyphkiln against
 # SDL2_ttf and a plain FreeType program, and micro-benchmarks of its parts.
 # Extra arguments go to the benchmark program (Google Benchmark flags).
+# Then the resident memory and throughput of many drawing threads.
 # Then the same drawings through glyphkiln.dll under Wine, for information.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,7 @@ fi
 
 cmake -S "$root" -B "$build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGLYPHKILN_BUILD_BENCH=ON -DGLYPHKILN_BUILD_TESTS=OFF
-cmake --build "$build/bench" -j "$(nproc)" --target glyphkiln_bench
+cmake --build "$build/bench" -j "$(nproc)" --target glyphkiln_bench glyphkiln_thread_memory
 
 # The product, its own Release tree without the tests: the DLL and a plain
 # Windows timing program (no Google Benchmark for MinGW).
@@ -33,6 +34,11 @@ cmake --build "$windows" -j "$(nproc)" --target glyphkiln_dll_bench
 machine="$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "machine: $machine"
 "$build/bench/bench/glyphkiln_bench" "$@"
+echo
+# Resident memory per drawing thread, and throughput, each in fresh processes.
+# GLYPHKILN_BENCH_COMPARE names other builds' glyphkiln_thread_memory to
+# measure beside this one.
+"$build/bench/bench/glyphkiln_thread_memory" ${GLYPHKILN_BENCH_COMPARE:-}
 
 # Headless, in the tree's own prefix, as the Windows tests run.
 prefix=$windows/wine

@@ -76,6 +76,9 @@ struct BitmapRecord {
     std::uint32_t fill;
     mutable int held_y0;
     mutable int held_y1;
+    // The size of the block bits points to, as it was made: it may serve a
+    // smaller bitmap than it was made for.
+    std::size_t bits_bytes = 0;
 };
 
 struct DcRecord {

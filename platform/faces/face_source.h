@@ -35,9 +35,6 @@ struct FaceSource {
     int index;
     std::atomic<bool> tables_read;
     FaceTables tables;
-    // The gasp answer for the size asked last, as 2 * ppem + mono (0: none);
-    // one value, so threads asking for other sizes only displace it.
-    std::atomic<int> gasp_memo;
     // Glyph indexes of ASCII characters once found (0: not asked yet, or not
     // in the face), so that most text skips the cmap cache. Threads may fill
     // them at the same time (each finds the same value); a thread that takes

@@ -3,11 +3,11 @@
 // pages, but every caller here fills a bitmap before it reads it.
 #include "platform/front/handles.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -18,60 +18,174 @@ constexpr std::int64_t DIB_BYTES_MAX = std::int64_t{512} * 1024 * 1024;
 constexpr DWORD HEADER_BYTES = 40;
 
 // Text is drawn call after call into bitmaps of similar sizes: the memory of
-// the last deleted bitmap is kept for the next one, as an OS keeps freed
-// pages at hand, instead of going back to the allocator (and its fresh pages)
-// each time. Larger blocks are given back at once.
+// deleted bitmaps is kept for the next ones, as an OS keeps freed pages at
+// hand, instead of going back to the allocator (and its fresh pages) each
+// time. Mapped blocks (from MAPPED_BYTES_MIN on) go to one pool for the
+// process, not to each thread: at most SPARE_BLOCKS blocks and
+// SPARE_BYTES_MAX bytes in all, whatever the number of threads, under a lock
+// taken twice a bitmap, enough for 8 threads drawing the largest common
+// bitmaps (a few MiB) at once, where each thread once kept up to 64 MiB of
+// its own. Anything beyond goes back to the system at once. Each thread keeps
+// one small block (below 128 KiB) of its own.
+constexpr std::size_t SPARE_BLOCKS = 16;
 constexpr std::size_t SPARE_BYTES_MAX = std::size_t{64} * 1024 * 1024;
 
-// Each thread keeps its own block, freed when the thread ends.
-struct SpareMemory {
-    std::uint8_t* block = nullptr;
-    ~SpareMemory() { std::free(block); }
+struct SpareBlock {
+    std::uint8_t* block;
+    std::size_t bytes;
 };
 
-thread_local SpareMemory spare;
+// Constant-initialised, guarded by spare_mutex; newest last. Emptied at
+// unload or exit, after which blocks are given back at once.
+std::mutex spare_mutex;
+SpareBlock spare_blocks[SPARE_BLOCKS] = {};
+std::size_t spare_count = 0;
+std::size_t spare_bytes = 0;
+bool spare_exit_handler = false;
+bool spare_released = false;
+
+// Blocks from this size on are mapped, not allocated, so that their pages
+// leave with them instead of staying in an allocator's arena: glibc's own
+// default threshold, which its dynamic raise would otherwise defeat.
+constexpr std::size_t MAPPED_BYTES_MIN = std::size_t{128} * 1024;
+constexpr std::size_t PAGE_BYTES = 4096;
 
 // Bitmaps of this size and more are walked row by row across many pages: in
 // huge pages (where the system has them) that takes far fewer TLB misses.
 constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} * 1024 * 1024;
 
-std::uint8_t* new_memory(std::size_t bytes)
+SpareBlock new_memory(std::size_t bytes)
 {
-    if (bytes < HUGE_PAGE_BYTES)
-        return static_cast<std::uint8_t*>(std::malloc(bytes));
-    const std::size_t whole_pages =
-        (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-    void* memory = std::aligned_alloc(HUGE_PAGE_BYTES, whole_pages);
+    if (bytes < MAPPED_BYTES_MIN) {
+        // Counted as asked for: below MAPPED_BYTES_MIN tells it from a mapping.
+        auto* memory = static_cast<std::uint8_t*>(std::malloc(bytes));
+        return {memory, memory ? bytes : 0};
+    }
+    const bool huge = bytes >= HUGE_PAGE_BYTES;
+    const std::size_t unit = huge ? HUGE_PAGE_BYTES : PAGE_BYTES;
+    const std::size_t whole_pages = (bytes + unit - 1) / unit * unit;
+    // One huge page more, to start on a huge page's boundary.
+    const std::size_t mapped = huge ? whole_pages + HUGE_PAGE_BYTES : whole_pages;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return {nullptr, 0};
+    if (!huge)
+        return {static_cast<std::uint8_t*>(map), whole_pages};
+    const auto start = reinterpret_cast<std::uintptr_t>(map);
+    const std::uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+    if (aligned > start)
+        munmap(map, aligned - start);
+    const std::uintptr_t end = start + mapped;
+    if (end > aligned + whole_pages)
+        munmap(reinterpret_cast<void*>(aligned + whole_pages), end - aligned - whole_pages);
+    auto* memory = reinterpret_cast<std::uint8_t*>(aligned);
     // Only advice: without huge pages the memory is as good.
-    if (memory)
-        madvise(memory, whole_pages, MADV_HUGEPAGE);
-    return static_cast<std::uint8_t*>(memory);
+    madvise(memory, whole_pages, MADV_HUGEPAGE);
+    return {memory, whole_pages};
 }
 
-// The spare block when it is large enough, else a new one.
-std::uint8_t* take_memory(std::size_t bytes)
+void free_memory(SpareBlock memory)
 {
-    SpareMemory& own = spare;
-    if (own.block && malloc_usable_size(own.block) >= bytes) {
-        std::uint8_t* memory = own.block;
-        own.block = nullptr;
-        return memory;
+    if (!memory.block)
+        return;
+    if (memory.bytes < MAPPED_BYTES_MIN)
+        std::free(memory.block);
+    else
+        munmap(memory.block, memory.bytes);
+}
+
+void release_spare()
+{
+    std::lock_guard<std::mutex> guard(spare_mutex);
+    spare_released = true;
+    for (std::size_t i = 0; i < spare_count; ++i)
+        free_memory(spare_blocks[i]);
+    spare_count = 0;
+    spare_bytes = 0;
+}
+
+// Each thread keeps the last small (allocated) block it gave back, freed
+// when the thread ends: small bitmaps, drawn most often, take no lock.
+struct SmallSpare {
+    SpareBlock memory = {};
+    ~SmallSpare() { std::free(memory.block); }
+};
+
+thread_local SmallSpare small_spare;
+
+// The thread's small block or the pool's smallest block large enough, else a
+// new one.
+SpareBlock take_memory(std::size_t bytes)
+{
+    if (bytes < MAPPED_BYTES_MIN) {
+        SmallSpare& own = small_spare;
+        if (own.memory.block && own.memory.bytes >= bytes) {
+            const SpareBlock taken = own.memory;
+            own.memory = {};
+            return taken;
+        }
+        return new_memory(bytes);
+    }
+    {
+        std::lock_guard<std::mutex> guard(spare_mutex);
+        std::size_t best = spare_count;
+        for (std::size_t i = 0; i < spare_count; ++i)
+            if (spare_blocks[i].bytes >= bytes &&
+                (best == spare_count || spare_blocks[i].bytes < spare_blocks[best].bytes))
+                best = i;
+        if (best < spare_count) {
+            const SpareBlock taken = spare_blocks[best];
+            for (std::size_t i = best + 1; i < spare_count; ++i)
+                spare_blocks[i - 1] = spare_blocks[i];
+            --spare_count;
+            spare_bytes -= taken.bytes;
+            return taken;
+        }
     }
     return new_memory(bytes);
 }
 
-void give_back(std::uint8_t* memory)
+// A small block as the thread's spare; a mapped one as the pool's newest, the
+// oldest going to make room; blocks larger than the whole pool go at once.
+void give_back(SpareBlock memory)
 {
-    if (!memory)
+    if (!memory.block)
         return;
-    if (malloc_usable_size(memory) > SPARE_BYTES_MAX) {
-        std::free(memory);
+    if (memory.bytes < MAPPED_BYTES_MIN) {
+        // The newest block is the likelier size of the next bitmap.
+        SmallSpare& own = small_spare;
+        std::free(own.memory.block);
+        own.memory = memory;
         return;
     }
-    // The newest block is the likelier size of the next bitmap.
-    SpareMemory& own = spare;
-    std::free(own.block);
-    own.block = memory;
+    SpareBlock dropped[SPARE_BLOCKS] = {};
+    std::size_t dropped_count = 0;
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> guard(spare_mutex);
+        if (!spare_released && memory.bytes <= SPARE_BYTES_MAX) {
+            if (!spare_exit_handler) {
+                spare_exit_handler = true;
+                std::atexit(release_spare);
+            }
+            while (spare_count > 0 &&
+                   (spare_count == SPARE_BLOCKS || spare_bytes + memory.bytes > SPARE_BYTES_MAX)) {
+                dropped[dropped_count++] = spare_blocks[0];
+                spare_bytes -= spare_blocks[0].bytes;
+                for (std::size_t i = 1; i < spare_count; ++i)
+                    spare_blocks[i - 1] = spare_blocks[i];
+                --spare_count;
+            }
+            spare_blocks[spare_count++] = memory;
+            spare_bytes += memory.bytes;
+            kept = true;
+        }
+    }
+    // Freed outside the lock: unmapping takes time.
+    for (std::size_t i = 0; i < dropped_count; ++i)
+        free_memory(dropped[i]);
+    if (!kept)
+        free_memory(memory);
 }
 
 } // namespace
@@ -79,7 +193,7 @@ void give_back(std::uint8_t* memory)
 void destroy_bitmap(BitmapRecord* bitmap)
 {
     bitmap->header.kind = ObjectKind::dead;
-    give_back(bitmap->bits);
+    give_back({bitmap->bits, bitmap->bits_bytes});
     delete bitmap;
 }
 
@@ -107,20 +221,20 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(width * height * 4);
 
-    std::uint8_t* memory = take_memory(bytes);
-    if (!memory)
+    const SpareBlock memory = take_memory(bytes);
+    if (!memory.block)
         return nullptr;
-    auto* bitmap = new (std::nothrow) BitmapRecord{new_header(ObjectKind::bitmap),
-                                                   static_cast<int>(width),
-                                                   static_cast<int>(height),
-                                                   header.biHeight < 0, memory, false, 0, 0, 0};
+    auto* bitmap = new (std::nothrow)
+        BitmapRecord{new_header(ObjectKind::bitmap), static_cast<int>(width),
+                     static_cast<int>(height), header.biHeight < 0, memory.block,
+                     false, 0, 0, 0, memory.bytes};
     if (!bitmap) {
         give_back(memory);
         return nullptr;
     }
     register_object(&bitmap->header);
     if (bits)
-        *bits = memory;
+        *bits = memory.block;
     return reinterpret_cast<HBITMAP>(bitmap);
 }
 

@@ -69,9 +69,8 @@ std::int64_t run_end(const Run& run, std::int64_t pen, std::vector<std::uint8_t>
         int own = 0;
         if (c.face && !run.advances) {
             GlyphImage image;
-            GlyphHold hold;
             const GlyphMode mode = glyph_mode(*c.face, run.font.ppem);
-            if (char_image(run.font, c, mode, nullptr, &image, &hold, scratch))
+            if (char_image(run.font, c, mode, nullptr, &image, scratch))
                 own = char_advance(run.font, *c.face, image.advance);
         }
         pen = advance_pen(run, c, i, pen, own);
@@ -114,8 +113,7 @@ bool draw_glyph(const GlyphTarget& target, const CharGlyph& c, GlyphMode mode, s
     const PixelBox& clip = target.clip;
     const GlyphArea area = {clamp_int(clip.x0 - pen), clamp_int(clip.y0 - target.baseline),
                             clamp_int(clip.x1 - pen), clamp_int(clip.y1 - target.baseline)};
-    GlyphHold hold;
-    if (!char_image(target.font, c, mode, &area, image, &hold, target.scratch))
+    if (!char_image(target.font, c, mode, &area, image, target.scratch))
         return false;
     blit_glyph(target.bitmap, clip, target.blend, target.memo, target.plain, *image,
                pen + image->left, target.baseline - image->top);

@@ -70,10 +70,10 @@ const FaceChoice* open_choice(const char* name, bool bold, bool italic)
     if (!ft_cache())
         return nullptr;
     const FaceChoice* choice = match_face(name, bold, italic);
-    if (choice && lookup_face(choice->source))
+    if (choice && face_opens(choice->source))
         return choice;
     for (std::size_t i = 0; (choice = installed_face(i, bold, italic)); ++i)
-        if (lookup_face(choice->source))
+        if (face_opens(choice->source))
             return choice;
     return nullptr;
 }
@@ -86,7 +86,7 @@ const FaceChoice* vertical_choice(const FaceChoice* choice, bool bold, bool ital
     if (choice->source->tables.east_asian)
         return choice;
     const FaceChoice* japanese = fallback_face(JAPANESE_SAMPLE, bold, italic, false);
-    if (japanese && lookup_face(japanese->source) && japanese->source->tables.east_asian)
+    if (japanese && face_opens(japanese->source) && japanese->source->tables.east_asian)
         return japanese;
     return choice;
 }

@@ -104,8 +104,7 @@ bool measure_glyphs(const FontRecord& font, LPCWSTR text, int count, INT* extent
         int advance = 0;
         if (c.face) {
             GlyphImage image;
-            GlyphHold hold;
-            if (char_image(font, c, GlyphMode::grey, nullptr, &image, &hold, &scratch))
+            if (char_image(font, c, GlyphMode::grey, nullptr, &image, &scratch))
                 advance = char_advance(font, *c.face, image.advance);
         }
         for (int u = 0; u < c.units; ++u) {

@@ -9,15 +9,20 @@
 #include <cstdlib>
 #include <new>
 
+#include FT_GASP_H
 #include FT_MODULE_H
 
 namespace {
 
-// Enough that a run's base, fallback and emoji faces and their sizes stay
-// open across calls.
-constexpr FT_UInt MAX_FACES = 16;
-constexpr FT_UInt MAX_SIZES = 32;
-constexpr FT_ULong MAX_BYTES = 32ul * 1024 * 1024;
+// Per thread, so kept small: an open face costs up to about half a MiB (a
+// CJK face's tables) and the pages of its file that it maps. Faces are needed
+// only to render a glyph the store lacks, for a character map miss and for a
+// face's first gasp answer on the thread, so a run's base, fallback and emoji
+// faces are enough; a size is made again only to render.
+constexpr FT_UInt MAX_FACES = 3;
+constexpr FT_UInt MAX_SIZES = 4;
+// Only the character maps' nodes count here (the glyphs are the store's).
+constexpr FT_ULong MAX_BYTES = 1ul * 1024 * 1024;
 
 // Constant-initialised; changes only when a thread's caches come or go.
 std::atomic<int> cache_threads{0};
@@ -60,11 +65,14 @@ void release_cache(FtCache* cache)
     if (!cache)
         return;
     if (cache->manager) {
-        release_memo(cache->sbit_memo, cache->manager);
         FTC_Manager_Done(cache->manager);
     }
     if (cache->library)
         FT_Done_Library(cache->library);
+    if (cache->holds_store) {
+        release_memo(cache->memo);
+        let_go_glyph_store();
+    }
     delete cache;
     cache_threads.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -78,15 +86,14 @@ FtCache* create_cache()
     cache->memory.alloc = zeroed_alloc;
     cache->memory.free = plain_free;
     cache->memory.realloc = plain_realloc;
-    bool ok = !FT_New_Library(&cache->memory, &cache->library);
+    cache->holds_store = hold_glyph_store();
+    bool ok = cache->holds_store && !FT_New_Library(&cache->memory, &cache->library);
     if (ok) {
         FT_Add_Default_Modules(cache->library);
         FT_Set_Default_Properties(cache->library);
         ok = !FTC_Manager_New(cache->library, MAX_FACES, MAX_SIZES, MAX_BYTES, request_face,
                               nullptr, &cache->manager) &&
-             !FTC_CMapCache_New(cache->manager, &cache->cmaps) &&
-             !FTC_SBitCache_New(cache->manager, &cache->sbits) &&
-             !FTC_ImageCache_New(cache->manager, &cache->images);
+             !FTC_CMapCache_New(cache->manager, &cache->cmaps);
     }
     if (!ok) {
         release_cache(cache);
@@ -187,4 +194,60 @@ FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
     if (ascii)
         source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
     return glyph;
+}
+
+bool face_opens(FaceSource* source)
+{
+    return source->tables_read.load(std::memory_order_acquire) || lookup_face(source);
+}
+
+namespace {
+
+bool gasp_says_mono(FT_Face face, int ppem)
+{
+    const FT_Int gasp = face ? FT_Get_Gasp(face, static_cast<FT_UInt>(ppem)) : FT_GASP_NO_TABLE;
+    return gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY);
+}
+
+} // namespace
+
+bool gasp_mono(FaceSource* source, int ppem)
+{
+    FtCache* cache = ft_cache();
+    if (!cache)
+        return false;
+    if (ppem < 0 || ppem > CACHED_PPEM_MAX)
+        return gasp_says_mono(lookup_face(source), ppem);
+    // A face's answers sit at its home place or one of the next few, so that
+    // faces whose home is the same do not take turns at opening.
+    // Records of one size sit a fixed stride apart (under a sanitizer's
+    // allocator, a power of two): the address is mixed before it picks.
+    constexpr std::size_t slots = sizeof cache->gasp / sizeof cache->gasp[0];
+    constexpr std::size_t probes = 8;
+    const std::uint64_t mixed =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(source)) * 0x9E3779B97F4A7C15u;
+    const std::size_t home = static_cast<std::size_t>(mixed >> 32) % slots;
+    GaspSizes* found = nullptr;
+    GaspSizes* free_place = nullptr;
+    for (std::size_t i = 0; i < probes && !found; ++i) {
+        GaspSizes& place = cache->gasp[(home + i) % slots];
+        if (place.source == source)
+            found = &place;
+        else if (!place.source && !free_place)
+            free_place = &place;
+    }
+    if (!found) {
+        FT_Face face = lookup_face(source);
+        if (!face)
+            return false;
+        // Past the probes, the home place gives way.
+        found = free_place ? free_place : &cache->gasp[home];
+        *found = GaspSizes{};
+        for (int p = 0; p <= CACHED_PPEM_MAX; ++p)
+            if (gasp_says_mono(face, p))
+                found->mono[p / 64] |= std::uint64_t{1} << (p % 64);
+        found->source = source;
+    }
+    const GaspSizes& sizes = *found;
+    return sizes.mono[ppem / 64] >> (ppem % 64) & 1;
 }

@@ -1,28 +1,41 @@
-// Each thread's FreeType library and cache subsystem: faces, sizes, character
-// maps and rendered glyphs. FreeType objects may not be shared between
-// threads without a lock, so every thread that draws gets its own, created at
-// its first use and freed when the thread ends.
+// Each thread's FreeType library and cache subsystem: faces, sizes and
+// character maps, and its memo of the glyphs it drew last. FreeType objects
+// may not be shared between threads without a lock, so every thread that
+// draws gets its own, created at its first use and freed when the thread
+// ends; the rendered glyphs are the process's (glyph_store.h).
 #pragma once
 
 #include "platform/faces/faces.h"
-#include "platform/glyphs/sbit_memo.h"
+#include "platform/glyphs/glyph_memo.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 
+#include <cstdint>
+
+
+// Which sizes up to the largest kept one the face's gasp table asks to draw
+// bilevel, read once by the thread from its face.
+struct GaspSizes {
+    const FaceSource* source; // null: empty
+    std::uint64_t mono[(CACHED_PPEM_MAX + 64) / 64];
+};
 
 struct FtCache {
     FT_MemoryRec_ memory;
     FT_Library library;
     FTC_Manager manager;
     FTC_CMapCache cmaps;
-    FTC_SBitCache sbits;
-    FTC_ImageCache images;
-    SbitMemo sbit_memo;
+    // Set while the thread holds the process's glyph store.
+    bool holds_store;
+    GlyphMemo memo;
+    // Direct-mapped by face, so that a size change needs no face.
+    GaspSizes gasp[64];
 };
 
-// The calling thread's caches; null when FreeType cannot be set up.
+// The calling thread's caches; null when FreeType cannot be set up, or after
+// the process's glyph store is gone (at exit or unload).
 FtCache* ft_cache();
 
 // How many threads hold caches now, for tests that prove a thread that ended
@@ -38,6 +51,13 @@ FT_Size lookup_size(FaceSource* source, int ppem);
 
 // The face's active size set to one of its bitmap strikes (sizes in 26.6).
 FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem);
+
+// True when the face opens: it has been opened by any thread (its tables are
+// read then), or opens now.
+bool face_opens(FaceSource* source);
+
+// Whether the face's gasp table asks for bilevel drawing at ppem.
+bool gasp_mono(FaceSource* source, int ppem);
 
 // 0 when the face has no glyph for the code point.
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point);

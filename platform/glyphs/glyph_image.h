@@ -1,7 +1,7 @@
 // A glyph's coverage bitmap and advance at a pixel size, from whichever
-// source serves it: FreeType's caches for plain glyphs, the store of our own
-// renders for synthetic styles and bitmap strikes, or a render of the visible
-// part alone for sizes too large to cache.
+// source serves it: the process's store of rendered glyphs (FreeType's plain
+// renders and our own), or a render of the visible part alone for sizes too
+// large to keep.
 #pragma once
 
 #include "platform/faces/faces.h"
@@ -15,8 +15,6 @@
 
 // Sizes above this are not cached: a glyph bitmap could be gigabytes.
 constexpr int CACHED_PPEM_MAX = 512;
-// FTC_SBit holds 8-bit metrics: larger sizes go to the image cache.
-constexpr int SBIT_PPEM_MAX = 100;
 
 enum class GlyphMode : unsigned char { grey, mono };
 
@@ -42,26 +40,20 @@ struct GlyphImage {
     bool mono;
     // This load's hinted advance in pixels, before the font's own rules.
     int advance;
-    // Room for the blended pixels where the image is kept (small bitmaps in
-    // the memo); null elsewhere.
+    // Room for the blended pixels where the image is kept (in the thread's
+    // memo); null elsewhere.
     BlendedGlyph* blended = nullptr;
 };
 
-// Keeps a cache node alive while its image is in use.
-struct GlyphHold {
-    FTC_Node node = nullptr;
-    FTC_Manager manager = nullptr;
-    GlyphHold() = default;
-    GlyphHold(const GlyphHold&) = delete;
-    GlyphHold& operator=(const GlyphHold&) = delete;
-    ~GlyphHold() { release(); }
-    void release()
-    {
-        if (node)
-            FTC_Node_Unref(node, manager);
-        node = nullptr;
-    }
-};
+// Whether a kept image keeps its pixels blended: grey, at least a block of 8
+// wide, up to a 64 px square (the characters a script draws one per call at
+// the sizes it animates them): at most 16 KiB each.
+constexpr std::int64_t BLENDED_PIXELS_MAX = 4096;
+inline bool blends_kept_pixels(const GlyphImage& image)
+{
+    return !image.mono && image.width >= 8 &&
+           std::int64_t{image.width} * image.rows <= BLENDED_PIXELS_MAX;
+}
 
 // Pixels that can be seen, relative to the glyph's origin, y downwards.
 struct GlyphArea {
@@ -73,10 +65,9 @@ struct GlyphArea {
 
 // With area null, only the advance is sure to be filled in (uncached sizes
 // are then not rendered). scratch holds an uncached render. The image stays
-// valid while hold lives and until the next call, not beyond.
+// valid until the thread's next call for an image, not beyond.
 bool glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode,
-                 const GlyphArea* area, GlyphImage* image, GlyphHold* hold,
-                 std::vector<std::uint8_t>* scratch);
+                 const GlyphArea* area, GlyphImage* image, std::vector<std::uint8_t>* scratch);
 
 // Monochrome where the face's gasp table asks for it at this size; synthetic
 // bold and bitmap strikes are always grey.

@@ -1,19 +1,28 @@
+// Sharded: a glyph's key picks one of SHARDS tables, each with its own lock
+// and its own share of the bound, evicting its least recently found glyphs.
+// Threads find their glyphs in their own memo first, so a shard's lock is
+// taken only for a glyph the thread has not drawn lately.
 #include "platform/glyphs/glyph_store.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
 
-// The store starts over beyond this many pixel bytes.
-constexpr std::size_t STORE_BYTES_MAX = 16u * 1024 * 1024;
+constexpr std::size_t SHARDS = 64;
+constexpr std::size_t SHARD_BYTES_MAX = STORE_BYTES_MAX / SHARDS;
 
 struct KeyHash {
     std::size_t operator()(const StoredGlyphKey& k) const
     {
-        std::size_t h = reinterpret_cast<std::uintptr_t>(k.source);
+        std::size_t h = reinterpret_cast<std::uintptr_t>(k.source) >> 4;
         h = h * 1000003u ^ k.glyph;
         h = h * 1000003u ^ static_cast<unsigned>(k.ppem);
-        return h * 1000003u ^ k.variant;
+        h = h * 1000003u ^ k.variant;
+        return h ^ (h >> 17);
     }
 };
 
@@ -25,41 +34,191 @@ struct KeyEqual {
     }
 };
 
-// Each thread's own: the glyphs it rendered, freed when it ends.
-struct GlyphStore {
-    std::unordered_map<StoredGlyphKey, StoredGlyph, KeyHash, KeyEqual> glyphs;
-    std::size_t bytes;
+// Each stored glyph holds one reference of the shard's; newest first.
+struct Shard {
+    std::mutex lock;
+    std::unordered_map<StoredGlyphKey, StoredGlyph*, KeyHash, KeyEqual> glyphs;
+    StoredGlyph* newest = nullptr;
+    StoredGlyph* oldest = nullptr;
+    std::size_t bytes = 0;
 };
 
-GlyphStore* glyph_store()
+struct GlyphShards {
+    Shard shards[SHARDS];
+};
+
+// Constant-initialised, guarded by store_mutex: made by the first thread
+// that holds it, released at unload or exit once no other thread holds it.
+std::mutex store_mutex;
+GlyphShards* the_store = nullptr;
+int store_holders = 0;
+bool exit_handler = false;
+bool released_for_good = false;
+
+Shard& shard_of(const StoredGlyphKey& key)
 {
-    thread_local GlyphStore store{};
-    return &store;
+    return the_store->shards[KeyHash{}(key) % SHARDS];
+}
+
+void unlink(Shard& shard, StoredGlyph* glyph)
+{
+    (glyph->newer ? glyph->newer->older : shard.newest) = glyph->older;
+    (glyph->older ? glyph->older->newer : shard.oldest) = glyph->newer;
+    glyph->newer = glyph->older = nullptr;
+}
+
+void link_newest(Shard& shard, StoredGlyph* glyph)
+{
+    glyph->older = shard.newest;
+    glyph->newer = nullptr;
+    (shard.newest ? shard.newest->newer : shard.oldest) = glyph;
+    shard.newest = glyph;
+}
+
+void empty_shard(Shard& shard)
+{
+    std::lock_guard<std::mutex> guard(shard.lock);
+    for (StoredGlyph* glyph = shard.newest; glyph;) {
+        StoredGlyph* older = glyph->older;
+        unref_glyph(glyph);
+        glyph = older;
+    }
+    shard.glyphs.clear();
+    shard.newest = shard.oldest = nullptr;
+    shard.bytes = 0;
+}
+
+// At unload or exit. The thread calling exit() has released its caches
+// already; another thread still holding the store may be inside it now, so
+// then only its glyphs go (those in use stay with their references).
+void release_store()
+{
+    std::lock_guard<std::mutex> guard(store_mutex);
+    released_for_good = true;
+    GlyphShards* store = the_store;
+    if (!store)
+        return;
+    for (Shard& shard : store->shards)
+        empty_shard(shard);
+    if (store_holders > 0)
+        return;
+    the_store = nullptr;
+    delete store;
 }
 
 } // namespace
 
-const StoredGlyph* find_stored_glyph(const StoredGlyphKey& key)
+StoredGlyph* make_stored_glyph(const StoredGlyphKey& key, const GlyphImage& image)
 {
-    GlyphStore* store = glyph_store();
-    auto found = store->glyphs.find(key);
-    return found == store->glyphs.end() ? nullptr : &found->second;
-}
-
-const StoredGlyph* store_glyph(const StoredGlyphKey& key, StoredGlyph&& glyph)
-{
-    GlyphStore* store = glyph_store();
-    if (store->bytes + glyph.pixels.size() > STORE_BYTES_MAX) {
-        store->glyphs.clear();
-        store->bytes = 0;
+    const std::size_t pixels =
+        image.buffer ? static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.rows)
+                     : 0;
+    const std::size_t bytes = sizeof(StoredGlyph) + pixels;
+    void* block = std::malloc(bytes);
+    if (!block)
+        return nullptr;
+    auto* glyph = new (block) StoredGlyph{{1}, key, image, bytes, nullptr, nullptr};
+    glyph->image.blended = nullptr;
+    if (pixels) {
+        auto* own = reinterpret_cast<std::uint8_t*>(glyph + 1);
+        std::copy(image.buffer, image.buffer + pixels, own);
+        glyph->image.buffer = own;
+    } else {
+        glyph->image.buffer = nullptr;
     }
-    store->bytes += glyph.pixels.size();
-    return &store->glyphs.insert_or_assign(key, std::move(glyph)).first->second;
+    return glyph;
 }
 
-GlyphImage stored_image(const StoredGlyph& glyph)
+void unref_glyph(StoredGlyph* glyph)
 {
-    return GlyphImage{glyph.pixels.empty() ? nullptr : glyph.pixels.data(),
-                      glyph.pitch, glyph.width, glyph.rows, glyph.left,
-                      glyph.top, glyph.mono, glyph.advance};
+    if (glyph && glyph->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        glyph->~StoredGlyph();
+        std::free(glyph);
+    }
+}
+
+StoredGlyph* find_stored_glyph(const StoredGlyphKey& key)
+{
+    if (!the_store)
+        return nullptr;
+    Shard& shard = shard_of(key);
+    std::lock_guard<std::mutex> guard(shard.lock);
+    auto found = shard.glyphs.find(key);
+    if (found == shard.glyphs.end())
+        return nullptr;
+    StoredGlyph* glyph = found->second;
+    if (shard.newest != glyph) {
+        unlink(shard, glyph);
+        link_newest(shard, glyph);
+    }
+    glyph->refs.fetch_add(1, std::memory_order_relaxed);
+    return glyph;
+}
+
+StoredGlyph* store_glyph(StoredGlyph* glyph)
+{
+    if (!the_store || !glyph)
+        return glyph;
+    Shard& shard = shard_of(glyph->key);
+    std::lock_guard<std::mutex> guard(shard.lock);
+    try {
+        auto [place, added] = shard.glyphs.try_emplace(glyph->key, glyph);
+        if (!added) {
+            StoredGlyph* first = place->second;
+            first->refs.fetch_add(1, std::memory_order_relaxed);
+            unref_glyph(glyph);
+            return first;
+        }
+    } catch (const std::bad_alloc&) {
+        return glyph;
+    }
+    // The oldest go until the new one fits; one larger than the whole share
+    // stays alone.
+    while (shard.oldest && shard.bytes + glyph->bytes > SHARD_BYTES_MAX) {
+        StoredGlyph* oldest = shard.oldest;
+        unlink(shard, oldest);
+        shard.glyphs.erase(oldest->key);
+        shard.bytes -= oldest->bytes;
+        unref_glyph(oldest);
+    }
+    glyph->refs.fetch_add(1, std::memory_order_relaxed);
+    link_newest(shard, glyph);
+    shard.bytes += glyph->bytes;
+    return glyph;
+}
+
+bool hold_glyph_store()
+{
+    std::lock_guard<std::mutex> guard(store_mutex);
+    if (released_for_good)
+        return false;
+    if (!the_store) {
+        the_store = new (std::nothrow) GlyphShards{};
+        if (!the_store)
+            return false;
+        if (!exit_handler) {
+            exit_handler = true;
+            std::atexit(release_store);
+        }
+    }
+    ++store_holders;
+    return true;
+}
+
+void let_go_glyph_store()
+{
+    std::lock_guard<std::mutex> guard(store_mutex);
+    --store_holders;
+}
+
+std::size_t stored_glyph_bytes()
+{
+    std::lock_guard<std::mutex> guard(store_mutex);
+    std::size_t bytes = 0;
+    if (the_store)
+        for (Shard& shard : the_store->shards) {
+            std::lock_guard<std::mutex> shard_guard(shard.lock);
+            bytes += shard.bytes;
+        }
+    return bytes;
 }

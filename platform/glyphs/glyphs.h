@@ -1,7 +1,9 @@
-// Glyphs: each thread's FreeType caches and a glyph's image from whichever source serves it.
+// Glyphs: the process's store of rendered glyphs, each thread's FreeType
+// caches and memo, and a glyph's image from whichever source serves it.
 #pragma once
 
 #include "platform/glyphs/ft_cache.h"
 #include "platform/glyphs/glyph_image.h"
 #include "platform/glyphs/glyph_outline.h"
 #include "platform/glyphs/glyph_store.h"
+#include "platform/glyphs/kept_glyph.h"

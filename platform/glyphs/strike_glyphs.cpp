@@ -3,13 +3,12 @@
 #include "platform/base/base.h"
 #include "platform/glyphs/ft_cache.h"
 #include "platform/glyphs/glyph_store.h"
+#include "platform/glyphs/kept_glyph.h"
 #include "platform/glyphs/strike_scale.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr unsigned STRIKE_VARIANT = 8;
 
 // The smallest strike at least ppem high, else the largest.
 int choose_strike(FT_Face face, int ppem)
@@ -89,30 +88,26 @@ bool strike_glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, const G
                         GlyphImage* image, std::vector<std::uint8_t>* scratch)
 {
     if (ppem <= CACHED_PPEM_MAX) {
-        const StoredGlyphKey key{face.source, glyph, ppem, STRIKE_VARIANT};
-        const StoredGlyph* stored = find_stored_glyph(key);
-        if (!stored) {
+        const StoredGlyphKey key{face.source, glyph, ppem, VARIANT_STRIKE};
+        return kept_image(key, image, [&](GlyphImage* fresh) {
             LoadedStrike strike;
             if (!load_strike(face, glyph, ppem, &strike))
                 return false;
             const ScaledBox box = scaled_box(strike.bitmap, strike.scale);
-            StoredGlyph glyph_copy{};
-            glyph_copy.advance = strike.advance;
             const int width = std::max(box.x1 - box.x0, 0);
             const int rows = std::max(box.y1 - box.y0, 0);
-            glyph_copy.pixels.resize(static_cast<std::size_t>(width) * rows);
-            scale_strike(strike.bitmap, strike.scale, box, glyph_copy.pixels.data());
-            glyph_copy.pitch = glyph_copy.width = width;
-            glyph_copy.rows = rows;
-            glyph_copy.left = box.x0;
-            glyph_copy.top = -box.y0;
+            scratch->resize(static_cast<std::size_t>(width) * rows);
+            scale_strike(strike.bitmap, strike.scale, box, scratch->data());
             ++cache_stats.own_renders;
-            stored = store_glyph(key, std::move(glyph_copy));
-            if (!stored)
-                return false;
-        }
-        *image = stored_image(*stored);
-        return true;
+            *fresh = GlyphImage{};
+            fresh->advance = strike.advance;
+            fresh->pitch = fresh->width = width;
+            fresh->rows = rows;
+            fresh->left = box.x0;
+            fresh->top = -box.y0;
+            fresh->buffer = width > 0 && rows > 0 ? scratch->data() : nullptr;
+            return true;
+        });
     }
     // Too large to keep: only the visible part is scaled.
     LoadedStrike strike;

@@ -145,20 +145,16 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
     }
 }
 
-// Glyph images this small, kept where they are drawn again, keep their
-// pixels blended over the plain value: later rows on it are copies. Up to a
-// 64 px square, the characters a script draws one per call at the sizes it
-// animates them: at most 16 KiB for each of the memo's entries.
-constexpr std::int64_t BLENDED_PIXELS_MAX = 4096;
-
+// Glyph images small enough (blends_kept_pixels), kept where they are drawn
+// again, keep their pixels blended over the plain value: later rows on it
+// are copies.
 // The kept blended pixels of glyph over plain in blend's colour, made when
 // missing; null for images without room, mono or narrower than a block.
 const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& blend,
                                     const PlainBlend& plain)
 {
     BlendedGlyph* kept = glyph.blended;
-    if (!kept || glyph.mono || glyph.width < 8 ||
-        std::int64_t{glyph.width} * glyph.rows > BLENDED_PIXELS_MAX)
+    if (!kept || !blends_kept_pixels(glyph))
         return nullptr;
     const bool same = kept->ready && kept->value == plain.value &&
                       std::equal(kept->text, kept->text + 3, blend.text);

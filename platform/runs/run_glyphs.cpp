@@ -52,12 +52,12 @@ CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
 }
 
 bool char_image(const FontRecord& font, const CharGlyph& c, GlyphMode mode,
-                const GlyphArea* area, GlyphImage* image, GlyphHold* hold,
+                const GlyphArea* area, GlyphImage* image,
                 std::vector<std::uint8_t>* scratch)
 {
     if (c.turned)
         return turned_glyph_image(*c.face, c.glyph, font.ppem, mode, area, image, scratch);
-    return glyph_image(*c.face, c.glyph, font.ppem, mode, area, image, hold, scratch);
+    return glyph_image(*c.face, c.glyph, font.ppem, mode, area, image, scratch);
 }
 
 int char_advance(const FontRecord& font, const FaceChoice& face, int glyph_advance)

@@ -28,7 +28,7 @@ CharGlyph resolve_char(const FontRecord& font, const WCHAR* text, int n, int i,
 // The character's image at the font's size: glyph_image, or the turned
 // glyph of a vertical font.
 bool char_image(const FontRecord& font, const CharGlyph& c, GlyphMode mode,
-                const GlyphArea* area, GlyphImage* image, GlyphHold* hold,
+                const GlyphArea* area, GlyphImage* image,
                 std::vector<std::uint8_t>* scratch);
 
 // A glyph's advance under the font's rules: full-width glyphs of fixed-pitch

@@ -39,8 +39,7 @@ void drawn_advances(const FontRecord& font, const ShapedRun& run, std::vector<in
         const ShapedGlyph& glyph = run.glyphs[g];
         const CharGlyph c{glyph.face, glyph.glyph, 1, 0, false};
         GlyphImage image;
-        GlyphHold hold;
-        if (char_image(font, c, glyph_mode(*glyph.face, font.ppem), nullptr, &image, &hold,
+        if (char_image(font, c, glyph_mode(*glyph.face, font.ppem), nullptr, &image,
                        scratch))
             (*advances)[g] = char_advance(font, *glyph.face, image.advance);
     }

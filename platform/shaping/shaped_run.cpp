@@ -68,8 +68,7 @@ int glyph_width(const FontRecord& font, const ShapedGlyph& glyph,
 {
     const CharGlyph c{glyph.face, glyph.glyph, 1, 0, false};
     GlyphImage image;
-    GlyphHold hold;
-    if (!char_image(font, c, GlyphMode::grey, nullptr, &image, &hold, scratch))
+    if (!char_image(font, c, GlyphMode::grey, nullptr, &image, scratch))
         return 0;
     return char_advance(font, *glyph.face, image.advance);
 }

@@ -1,4 +1,4 @@
-// Turned glyphs are our own renders, kept in the thread's glyph store beside
+// Turned glyphs are our own renders, kept in the process's glyph store beside
 // the synthetic styles, or rendered where they can be seen at sizes too large
 // to keep.
 #include "platform/vertical/vertical_glyphs.h"
@@ -13,13 +13,11 @@
 
 namespace {
 
-// Beside the mode and synthetic style bits of glyph_image's own renders.
-constexpr unsigned TURNED_VARIANT = 8;
-
 unsigned turned_variant(const FaceChoice& face, GlyphMode mode)
 {
-    return TURNED_VARIANT | (mode == GlyphMode::mono ? 1u : 0u) |
-           (face.synthetic_bold ? 2u : 0u) | (face.synthetic_italic ? 4u : 0u);
+    return VARIANT_TURNED | (mode == GlyphMode::mono ? VARIANT_MONO : 0u) |
+           (face.synthetic_bold ? VARIANT_BOLD : 0u) |
+           (face.synthetic_italic ? VARIANT_ITALIC : 0u);
 }
 
 long pixels_down(FT_Pos v)
@@ -144,43 +142,30 @@ bool turned_glyph_image(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMo
                         const GlyphArea* area, GlyphImage* image,
                         std::vector<std::uint8_t>* scratch)
 {
-    const bool kept = ppem <= CACHED_PPEM_MAX;
-    const StoredGlyphKey key{face.source, glyph, ppem, turned_variant(face, mode)};
-    if (kept) {
-        if (const StoredGlyph* stored = find_stored_glyph(key)) {
-            *image = stored_image(*stored);
+    if (ppem <= CACHED_PPEM_MAX) {
+        const StoredGlyphKey key{face.source, glyph, ppem, turned_variant(face, mode)};
+        return kept_image(key, image, [&](GlyphImage* fresh) {
+            TurnedSlot turned{};
+            if (!turned_slot(face, glyph, ppem, mode, &turned))
+                return false;
+            ++cache_stats.own_renders;
+            if (!render_outline_area(turned.slot, mode, turned.box, scratch, fresh))
+                return false;
+            fresh->advance = turned.advance;
             return true;
-        }
+        });
     }
     TurnedSlot turned{};
     if (!turned_slot(face, glyph, ppem, mode, &turned))
         return false;
-    if (!kept && !area) {
+    if (!area) {
         *image = GlyphImage{};
         image->advance = turned.advance;
         return true;
     }
     ++cache_stats.own_renders;
-    const GlyphArea visible = kept ? turned.box : intersect(turned.box, *area);
-    if (!render_outline_area(turned.slot, mode, visible, scratch, image))
+    if (!render_outline_area(turned.slot, mode, intersect(turned.box, *area), scratch, image))
         return false;
     image->advance = turned.advance;
-    if (!kept)
-        return true;
-    StoredGlyph copy{};
-    copy.pitch = image->pitch;
-    copy.width = image->width;
-    copy.rows = image->rows;
-    copy.left = image->left;
-    copy.top = image->top;
-    copy.mono = image->mono;
-    copy.advance = image->advance;
-    if (image->buffer)
-        copy.pixels.assign(image->buffer,
-                           image->buffer + static_cast<std::size_t>(copy.pitch) * copy.rows);
-    const StoredGlyph* stored = store_glyph(key, std::move(copy));
-    if (!stored)
-        return false;
-    *image = stored_image(*stored);
     return true;
 }

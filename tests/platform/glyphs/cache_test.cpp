@@ -90,6 +90,33 @@ TEST(Caches, UncachedSizesKeepFacesAndMatches)
     EXPECT_GT(again.own_renders, 0);
 }
 
+// A thread keeps only a few faces open: once every glyph of a pass over
+// many faces and sizes is stored, drawing the pass again must need no face at
+// all (no gasp answer, character or glyph that only an open face gives).
+TEST(Caches, APassOverManyFacesDrawnAgainOpensNoFace)
+{
+    const wchar_t* const faces[] = {L"DejaVu Sans",      L"DejaVu Serif",      L"DejaVu Sans Mono",
+                                    L"Liberation Sans",  L"Liberation Serif",  L"Liberation Mono",
+                                    L"IPAGothic",        L"IPAPGothic",        L"IPAMincho",
+                                    L"Noto Sans CJK JP", L"Noto Serif CJK JP"};
+    std::vector<CacheCase> pass;
+    int height = 11;
+    for (const wchar_t* face : faces)
+        for (bool bold : {false, true})
+            pass.push_back({"pass", {face, height += 3, bold ? 700 : 400}, L"Ag\u3042\u6F22"});
+    for (const CacheCase& c : pass)
+        run_once(c);
+    long opens = 0;
+    long renders = 0;
+    for (const CacheCase& c : pass) {
+        const CacheStats again = run_once(c);
+        opens += again.face_opens;
+        renders += again.own_renders + again.freetype_allocations;
+    }
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(renders, 0);
+}
+
 std::vector<std::uint32_t> drawn_pixels(const FontSpec& font, const std::wstring& text)
 {
     Canvas canvas(font, 240, 60);
