@@ -45,7 +45,7 @@ FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* fa
 {
     auto* source = static_cast<FaceSource*>(id);
     ++cache_stats.face_opens;
-    FT_Error error = FT_New_Face(library, source->path.c_str(), source->index, face);
+    FT_Error error = open_face_stream(library, *source, face);
     if (error)
         return error;
     // FreeType picks a Unicode map (UCS-4 first) when there is one.

@@ -5,3 +5,4 @@
 #include "platform/glyphs/glyph_image.h"
 #include "platform/glyphs/glyph_outline.h"
 #include "platform/glyphs/glyph_store.h"
+#include "platform/glyphs/table_face.h"
