@@ -12,6 +12,32 @@
 
 namespace {
 
+struct FileStream {
+    FT_StreamRec stream;
+    FaceSource* source;
+    // Set once the face is open: failures before then only fail the open.
+    bool opened;
+};
+
+// Constant-initialised, nothing to free when the thread ends.
+struct DamagedFaces {
+    FaceSource* sources[DAMAGED_FACES_MAX];
+    int count;
+    bool more;
+};
+thread_local DamagedFaces damaged{};
+
+void note_damage(FaceSource* source)
+{
+    for (int i = 0; i < damaged.count; ++i)
+        if (damaged.sources[i] == source)
+            return;
+    if (damaged.count < DAMAGED_FACES_MAX)
+        damaged.sources[damaged.count++] = source;
+    else
+        damaged.more = true;
+}
+
 // A read of count 0 is FreeType's seek check: nonzero refuses the position.
 unsigned long read_file(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                         unsigned long count)
@@ -28,6 +54,10 @@ unsigned long read_file(FT_Stream stream, unsigned long offset, unsigned char* b
             break;
         done += static_cast<unsigned long>(n);
     }
+    // The stream is the first member of its FileStream.
+    auto* file = reinterpret_cast<FileStream*>(stream);
+    if (done < count && file->opened)
+        note_damage(file->source);
     return done;
 }
 
@@ -35,12 +65,12 @@ unsigned long read_file(FT_Stream stream, unsigned long offset, unsigned char* b
 void close_file(FT_Stream stream)
 {
     close(static_cast<int>(stream->descriptor.value));
-    delete stream;
+    delete reinterpret_cast<FileStream*>(stream);
 }
 
 } // namespace
 
-FT_Error open_face_stream(FT_Library library, const FaceSource& source, FT_Face* face)
+FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face)
 {
     *face = nullptr;
     const int fd = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,11 +81,12 @@ FT_Error open_face_stream(FT_Library library, const FaceSource& source, FT_Face*
         close(fd);
         return FT_Err_Cannot_Open_Resource;
     }
-    auto* stream = new (std::nothrow) FT_StreamRec{};
-    if (!stream) {
+    auto* file_stream = new (std::nothrow) FileStream{{}, &source, false};
+    if (!file_stream) {
         close(fd);
         return FT_Err_Out_Of_Memory;
     }
+    FT_Stream stream = &file_stream->stream;
     stream->size = static_cast<unsigned long>(file.st_size);
     stream->descriptor.value = fd;
     stream->read = read_file;
@@ -63,5 +94,20 @@ FT_Error open_face_stream(FT_Library library, const FaceSource& source, FT_Face*
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = stream;
-    return FT_Open_Face(library, &args, source.index, face);
+    const FT_Error error = FT_Open_Face(library, &args, source.index, face);
+    // On failure FreeType has closed the stream.
+    if (!error)
+        file_stream->opened = true;
+    return error;
+}
+
+int take_damaged_faces(FaceSource** sources, bool* more)
+{
+    const int count = damaged.count;
+    for (int i = 0; i < count; ++i)
+        sources[i] = damaged.sources[i];
+    *more = damaged.more;
+    damaged.count = 0;
+    damaged.more = false;
+    return count;
 }

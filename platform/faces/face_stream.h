@@ -10,4 +10,12 @@
 
 // FT_New_Face for the source's file and index. The stream holds the file
 // open until FT_Done_Face, so a file removed meanwhile keeps drawing.
-FT_Error open_face_stream(FT_Library library, const FaceSource& source, FT_Face* face);
+FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face);
+
+// The faces opened on the calling thread whose file failed a read since the
+// last call (cut short or rewritten under them): what the thread's caches
+// made from them may be wrong. Kept per thread, at most DAMAGED_FACES_MAX
+// (beyond that, *more is set: treat every face as damaged); taking them
+// empties the list.
+constexpr int DAMAGED_FACES_MAX = 16;
+int take_damaged_faces(FaceSource** sources, bool* more);

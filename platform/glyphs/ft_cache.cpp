@@ -126,6 +126,23 @@ int ft_cache_threads()
     return cache_threads.load(std::memory_order_relaxed);
 }
 
+bool drop_damaged_faces()
+{
+    FaceSource* sources[DAMAGED_FACES_MAX];
+    bool all = false;
+    const int count = take_damaged_faces(sources, &all);
+    FtCache* cache = thread_cache;
+    if ((count == 0 && !all) || !cache)
+        return count > 0 || all;
+    // The memo holds nodes of every face; it refills from the caches.
+    release_memo(cache->sbit_memo, cache->manager);
+    if (all)
+        FTC_Manager_Reset(cache->manager);
+    for (int i = 0; !all && i < count; ++i)
+        FTC_Manager_RemoveFaceID(cache->manager, sources[i]);
+    return true;
+}
+
 FT_Face lookup_face(FaceSource* source)
 {
     FtCache* cache = ft_cache();

@@ -39,5 +39,10 @@ FT_Size lookup_size(FaceSource* source, int ppem);
 // The face's active size set to one of its bitmap strikes (sizes in 26.6).
 FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem);
 
+// Closes the faces whose file failed a read and forgets what the caches made
+// from them, so that they are opened afresh from the file as it is now. Only
+// between drawing calls: no glyph image may be held. True when any was.
+bool drop_damaged_faces();
+
 // 0 when the face has no glyph for the code point.
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point);
