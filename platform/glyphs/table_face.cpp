@@ -5,6 +5,8 @@
 
 #include "platform/glyphs/ft_cache.h"
 
+#include <hb.h>
+
 #include FT_TRUETYPE_TABLES_H
 
 #include <cstdlib>

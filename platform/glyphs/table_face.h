@@ -4,7 +4,8 @@
 
 #include "platform/faces/faces.h"
 
-#include <hb.h>
+// HarfBuzz's own declaration; its header is for the files that use it.
+struct hb_face_t;
 
 // A new face for the calling thread alone: its tables are read when HarfBuzz
 // first asks for them, on this thread. Null without memory.
