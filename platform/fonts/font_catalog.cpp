@@ -28,15 +28,11 @@ constexpr int SYNTHETIC_BOLD_BELOW = 600;
 // configuration file and font folder, about a hundred here, under the lock)
 // costs one thread well under a thousandth of its time.
 constexpr long long CHECK_INTERVAL_MS = 2000;
-// A shorter interval for tests (GLYPHKILN_FONT_CHECK_MS), never a longer one.
-constexpr const char* CHECK_INTERVAL_VARIABLE = "GLYPHKILN_FONT_CHECK_MS";
 
 // Constant-initialised and read without the lock: when the next check is
 // due, on the coarse monotonic clock, and the catalog's generation.
 std::atomic<long long> next_check_ms{0};
 std::atomic<unsigned> generation{0};
-// Guarded by catalog_mutex; set when the catalog is made.
-long long check_interval_ms = CHECK_INTERVAL_MS;
 
 // Constant-initialised, and guarded by catalog_mutex.
 std::mutex catalog_mutex;
@@ -88,13 +84,6 @@ long long coarse_now_ms()
 long long modified_ns(const struct stat& file)
 {
     return static_cast<long long>(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec;
-}
-
-long long interval_from_environment()
-{
-    const char* text = std::getenv(CHECK_INTERVAL_VARIABLE);
-    const long long asked = text ? std::atoll(text) : 0;
-    return asked > 0 && asked < CHECK_INTERVAL_MS ? asked : CHECK_INTERVAL_MS;
 }
 
 // Each font file stated once per listing, however many faces it holds.
@@ -350,8 +339,7 @@ LockedCatalog lock_catalog()
             std::atexit(release_catalog);
         }
         the_catalog = create_catalog();
-        check_interval_ms = interval_from_environment();
-        next_check_ms.store(coarse_now_ms() + check_interval_ms, std::memory_order_relaxed);
+        next_check_ms.store(coarse_now_ms() + CHECK_INTERVAL_MS, std::memory_order_relaxed);
     }
     return {std::move(lock), the_catalog};
 }
@@ -365,7 +353,7 @@ void check_font_changes()
     FontCatalog* catalog = locked.catalog;
     if (now < next_check_ms.load(std::memory_order_relaxed))
         return;
-    next_check_ms.store(now + check_interval_ms, std::memory_order_relaxed);
+    next_check_ms.store(now + CHECK_INTERVAL_MS, std::memory_order_relaxed);
     if (!catalog || !catalog->config)
         return;
     // fontconfig compares whole seconds and forgets a change made in the
