@@ -1,11 +1,12 @@
-// Fonts changing under a running host. The fonts are copies of two DejaVu
-// faces with their family renamed, in a private data folder: drawn by the
-// copy's name a call must give what the original's name gives (the name
-// table draws nothing), and by a name that no installed face has, what any
-// unknown name gives (the substitute). Threads keep drawing the first copy,
-// a size they have not drawn before at each call, while its file is cut
-// short in place and written back whole; then the second copy is installed,
-// and the first removed once the second has been found.
+// Fonts changing under a running host, in a private fontconfig file: the
+// DejaVu folder and a folder of our own. The fonts are copies: of two DejaVu
+// faces with their family renamed, drawn by the copy's name as the
+// original's name draws (the name table draws nothing), and of IPAGothic,
+// the one font there with kana. A name that no installed face has gives the
+// substitute. Threads keep drawing the first copy, a size they have not
+// drawn before at each call, while its file is cut short in place and
+// written back whole; then the other two are installed at once, and the
+// first removed once they have been found.
 #include "tests/threads/font_changes.h"
 
 #include "tests/threads/lua_worker.h"
@@ -32,6 +33,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* ORIGINAL_A = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr const char* ORIGINAL_B = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+constexpr const char* ORIGINAL_KANA = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr const char* DEJAVU_FOLDER = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* KANA_NAME = "IPAGothic";
+constexpr const char* LATIN_FACE = "DejaVu Sans";
+// Hiragana a and katakana a in code page 932.
+constexpr const char* HIRAGANA = "\x82\xa0";
+constexpr const char* KATAKANA = "\x83\x41";
 constexpr const char* TWIN_A = "DejaVu Sans Mono";
 constexpr const char* TWIN_B = "DejaVu Serif";
 constexpr const char* NAME_A = "KilnAa Sans Mono";
@@ -122,10 +130,10 @@ std::string renamed(const char* path, const std::string& to)
     return font;
 }
 
-DrawCall call(const char* face, int k)
+DrawCall call(const char* face, int k, const char* text = nullptr)
 {
     DrawCall c{};
-    c.text = texts[k % 4];
+    c.text = text ? text : texts[k % 4];
     c.face = face;
     c.height = -(12 + k);
     c.color = 0x336699;
@@ -237,9 +245,16 @@ void check_logs(const Threads& shared, const Expected& expected)
 
 bool font_changes_run(const std::string& cpath, int count, const std::string& folder)
 {
-    const std::string fonts = folder + "/data/fonts";
+    // Read when the module first draws.
+    write_bytes(folder + "/fonts.conf",
+                std::string("<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>") + DEJAVU_FOLDER +
+                    "</dir>\n  <dir>" + folder + "/fonts</dir>\n  <cachedir>" + folder +
+                    "/cache</cachedir>\n  <include ignore_missing=\"yes\">/etc/fonts/conf.d" +
+                    "</include>\n</fontconfig>\n",
+                std::ios::trunc);
+    setenv("FONTCONFIG_FILE", (folder + "/fonts.conf").c_str(), 1);
+    const std::string fonts = folder + "/fonts";
     std::filesystem::create_directories(fonts);
-    std::filesystem::create_directories(folder + "/cache");
     const std::string path_a = fonts + "/kiln-a.ttf";
     const std::string font_a = renamed(ORIGINAL_A, "KilnAa");
     const std::string font_b = renamed(ORIGINAL_B, "KilnBb");
@@ -261,6 +276,10 @@ bool font_changes_run(const std::string& cpath, int count, const std::string& fo
     const DrawResult b_substitute = main_worker.draw(call(UNKNOWN_NAME, 0));
     if (b_expected == b_substitute)
         give_up(std::string(TWIN_B) + " draws as the substitute");
+    // No face has kana yet: both draw the Latin face's missing glyph.
+    const DrawResult kana_missing = main_worker.draw(call(LATIN_FACE, 20, HIRAGANA));
+    if (!(kana_missing == main_worker.draw(call(LATIN_FACE, 20, KATAKANA))))
+        give_up("kana are drawn before a font with kana is installed");
 
     // Sizes of the table, beyond what each thread's walk reaches in the first
     // phases.
@@ -281,12 +300,22 @@ bool font_changes_run(const std::string& cpath, int count, const std::string& fo
     shared.phase.store(WRITTEN_BACK);
     wait_for_calls(shared, count, WRITTEN_BACK, phase_calls);
 
-    // Written beside the folder and moved in whole, as an installer does.
-    write_bytes(folder + "/kiln-b.ttf", font_b, std::ios::trunc);
-    std::filesystem::rename(folder + "/kiln-b.ttf", fonts + "/kiln-b.ttf");
+    // Written beside the folder and moved in whole, as an installer does,
+    // both at once.
+    std::filesystem::create_directories(folder + "/new");
+    write_bytes(folder + "/new/kiln-b.ttf", font_b, std::ios::trunc);
+    write_bytes(folder + "/new/kana.ttf", file_bytes(ORIGINAL_KANA), std::ios::trunc);
+    std::filesystem::rename(folder + "/new", fonts + "/new");
     shared.phase.store(SECOND_INSTALLED);
     const bool found = draws_within(main_worker, b_call, b_expected, b_substitute,
                                     "the installed font was found");
+    // Found in the same check: the kana this thread found no face for
+    // before now come from the new font, at its own advance.
+    const DrawResult kana = main_worker.draw(call(LATIN_FACE, 20, HIRAGANA));
+    const DrawResult kana_own = main_worker.draw(call(KANA_NAME, 20, HIRAGANA));
+    if (found && (kana == kana_missing || kana.width != kana_own.width))
+        fail("a kana after the font with kana was installed: " + describe(kana) +
+             "; in that font: " + describe(kana_own) + "; before: " + describe(kana_missing));
 
     // Right after a check found the change, every thread and this one draw
     // with the face the catalog now gives the first name, then its file goes:
@@ -326,8 +355,6 @@ bool run_font_changes(const std::string& cpath, int count)
     const std::string threads = std::to_string(count);
     const pid_t child = fork();
     if (child == 0) {
-        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
         std::vector<const char*> args{"threads_host"};
         if (!cpath.empty()) {
             args.push_back("--cpath");

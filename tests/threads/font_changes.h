@@ -8,6 +8,6 @@
 // folder, and checks that it ended with status 0 and no signal.
 bool run_font_changes(const std::string& cpath, int threads);
 
-// The case itself, in that process; the caller has pointed XDG_DATA_HOME and
-// XDG_CACHE_HOME at the folder before anything drew.
+// The case itself, in that process, before anything drew: it points
+// fontconfig at a configuration of its own in the folder.
 bool font_changes_run(const std::string& cpath, int threads, const std::string& folder);
