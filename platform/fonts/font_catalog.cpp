@@ -24,9 +24,9 @@ namespace {
 constexpr int SYNTHETIC_BOLD_BELOW = 600;
 
 // Windows finds a font by name as soon as it is installed. Two seconds keep
-// that within a moment of the user's next action, while a check (one stat per
-// configuration file and font folder, about a hundred here, under the lock)
-// costs one thread well under a thousandth of its time.
+// that within a moment of the user's next action, while a check (two stats
+// per configuration file and font folder, about fifty on Debian: 0.1 ms,
+// under the lock) costs one thread a twenty-thousandth of its time.
 constexpr long long CHECK_INTERVAL_MS = 2000;
 
 // Constant-initialised and read without the lock: when the next check is
