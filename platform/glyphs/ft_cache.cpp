@@ -50,7 +50,7 @@ FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* fa
 {
     auto* source = static_cast<FaceSource*>(id);
     ++cache_stats.face_opens;
-    FT_Error error = FT_New_Face(library, source->path.c_str(), source->index, face);
+    FT_Error error = open_face_stream(library, *source, face);
     if (error)
         return error;
     // FreeType picks a Unicode map (UCS-4 first) when there is one.
@@ -131,6 +131,32 @@ FtCache* ft_cache()
 int ft_cache_threads()
 {
     return cache_threads.load(std::memory_order_relaxed);
+}
+
+bool drop_damaged_faces()
+{
+    FaceSource* sources[DAMAGED_FACES_MAX];
+    bool all = false;
+    const int count = take_damaged_faces(sources, &all);
+    FtCache* cache = thread_cache;
+    if (!cache)
+        return count > 0 || all;
+    if (all) {
+        forget_stored_glyphs(nullptr);
+        FTC_Manager_Reset(cache->manager);
+    }
+    for (int i = 0; !all && i < count; ++i) {
+        // A face opened while its file fell short may lack tables it draws
+        // with (hinting), and every thread's renders from it went to the store.
+        forget_stored_glyphs(sources[i]);
+        FTC_Manager_RemoveFaceID(cache->manager, sources[i]);
+    }
+    const unsigned generation = forgotten_glyphs_generation();
+    if (cache->memo_generation == generation)
+        return count > 0 || all;
+    release_memo(cache->memo);
+    cache->memo_generation = generation;
+    return true;
 }
 
 FT_Face lookup_face(FaceSource* source)
