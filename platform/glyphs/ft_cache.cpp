@@ -46,13 +46,19 @@ void* plain_realloc(FT_Memory, long, long new_size, void* block)
     return std::realloc(block, static_cast<std::size_t>(new_size));
 }
 
+// The calling thread's last failed face open, for the callers that FreeType's
+// caches give only a 0 then; constant-initialised.
+thread_local FT_Error face_open_error = 0;
+
 FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face)
 {
     auto* source = static_cast<FaceSource*>(id);
     ++cache_stats.face_opens;
     FT_Error error = open_face_stream(library, *source, face);
-    if (error)
+    if (error) {
+        face_open_error = error;
         return error;
+    }
     // FreeType picks a Unicode map (UCS-4 first) when there is one.
     if (!(*face)->charmap && (*face)->num_charmaps > 0)
         FT_Set_Charmap(*face, (*face)->charmaps[0]);
@@ -216,7 +222,12 @@ FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
     if (!cache)
         return 0;
     // 0 is also what a failed lookup gives, so only found glyphs are kept.
+    face_open_error = 0;
     const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+    // A face that could not open for want of memory is no face without the
+    // character: the caller's run would be measured and kept without it.
+    if (!glyph && face_open_error == FT_Err_Out_Of_Memory)
+        throw std::bad_alloc();
     if (ascii)
         source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
     return glyph;

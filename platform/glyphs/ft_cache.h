@@ -67,5 +67,6 @@ bool gasp_mono(FaceSource* source, int ppem);
 // drawing calls: no glyph image may be held. True when anything was let go.
 bool drop_damaged_faces();
 
-// 0 when the face has no glyph for the code point.
+// 0 when the face has no glyph for the code point; throws std::bad_alloc when
+// the face cannot open for want of memory.
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point);

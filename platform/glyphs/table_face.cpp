@@ -58,12 +58,11 @@ hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* data)
 
 hb_face_t* table_face(FaceSource* source)
 {
-    auto* table = new (std::nothrow) TableSource{source, false};
-    if (!table)
-        return nullptr;
+    auto* table = new TableSource{source, false};
+    // HarfBuzz frees the table itself when it cannot make the face.
     hb_face_t* face = hb_face_create_for_tables(reference_table, table, free_table_source);
     if (face == hb_face_get_empty())
-        return nullptr;
+        throw std::bad_alloc();
     hb_face_set_user_data(face, &table_source_key, table, nullptr, false);
     return face;
 }

@@ -8,7 +8,8 @@
 struct hb_face_t;
 
 // A new face for the calling thread alone: its tables are read when HarfBuzz
-// first asks for them, on this thread. Null without memory.
+// first asks for them, on this thread. Throws std::bad_alloc without memory:
+// a face missing for want of memory would draw the run as if it had none.
 hb_face_t* table_face(FaceSource* source);
 
 // True once a table of the face could not be read (the file cut short,

@@ -44,8 +44,6 @@ hb_font_t* shaping_font(FaceSource* source)
         break;
     }
     hb_face_t* face = table_face(source);
-    if (!face)
-        return nullptr;
     // Glyphs only: positions come from the hinted advances, as GDI's do.
     hb_font_t* font = hb_font_create(face);
     hb_face_destroy(face);

@@ -92,8 +92,6 @@ VerticalFace* vertical_face(FaceSource* source)
         faces.clear();
     }
     hb_face_t* face = table_face(source);
-    if (!face)
-        return nullptr;
     VerticalFace entry;
     entry.face = face;
     entry.gsub = hb_face_reference_table(face, HB_OT_TAG_GSUB);
