@@ -165,11 +165,18 @@ bool drop_damaged_faces()
     return true;
 }
 
+FT_Error unless_out_of_memory(FT_Error error)
+{
+    if (error == FT_Err_Out_Of_Memory)
+        throw std::bad_alloc();
+    return error;
+}
+
 FT_Face lookup_face(FaceSource* source)
 {
     FtCache* cache = ft_cache();
     FT_Face face = nullptr;
-    if (!cache || FTC_Manager_LookupFace(cache->manager, source, &face))
+    if (!cache || unless_out_of_memory(FTC_Manager_LookupFace(cache->manager, source, &face)))
         return nullptr;
     return face;
 }
@@ -185,7 +192,7 @@ FT_Size lookup_size(FaceSource* source, int ppem)
     scaler.height = static_cast<FT_UInt>(ppem);
     scaler.pixel = 1;
     FT_Size size = nullptr;
-    if (FTC_Manager_LookupSize(cache->manager, &scaler, &size))
+    if (unless_out_of_memory(FTC_Manager_LookupSize(cache->manager, &scaler, &size)))
         return nullptr;
     return size;
 }
@@ -205,7 +212,7 @@ FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
     scaler.x_res = 72;
     scaler.y_res = 72;
     FT_Size size = nullptr;
-    if (FTC_Manager_LookupSize(cache->manager, &scaler, &size))
+    if (unless_out_of_memory(FTC_Manager_LookupSize(cache->manager, &scaler, &size)))
         return nullptr;
     return size;
 }

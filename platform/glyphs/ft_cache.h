@@ -44,8 +44,13 @@ FtCache* ft_cache();
 // released its own.
 int ft_cache_threads();
 
+// The error itself, but std::bad_alloc for FreeType's want of memory: a face,
+// size or glyph missing for that reason would draw the run without it.
+FT_Error unless_out_of_memory(FT_Error error);
+
 // The opened face, its tables read; null when the file cannot be opened.
-// Valid until the next call into the cache.
+// Valid until the next call into the cache. These three throw std::bad_alloc
+// without memory.
 FT_Face lookup_face(FaceSource* source);
 
 // The face's active size set to ppem pixels (scalable faces only).

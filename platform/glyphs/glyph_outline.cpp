@@ -20,7 +20,7 @@ FT_GlyphSlot load_styled_outline(const FaceChoice& face, FT_UInt glyph, int ppem
                                  GlyphMode mode, bool synthesise, FT_Int32 extra_flags)
 {
     FT_Size size = lookup_size(face.source, ppem);
-    if (!size || FT_Load_Glyph(size->face, glyph, load_flags(mode) | extra_flags))
+    if (!size || unless_out_of_memory(FT_Load_Glyph(size->face, glyph, load_flags(mode) | extra_flags)))
         return nullptr;
     FT_GlyphSlot slot = size->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
@@ -84,7 +84,7 @@ bool render_outline_area(FT_GlyphSlot slot, GlyphMode mode, const GlyphArea& are
     FT_Outline_Translate(&slot->outline, -x0 * 64, -y0 * 64);
     const FT_Error error = FT_Outline_Get_Bitmap(cache->library, &slot->outline, &target);
     FT_Outline_Translate(&slot->outline, x0 * 64, y0 * 64);
-    if (error)
+    if (unless_out_of_memory(error))
         return false;
     image->buffer = pixels->data();
     image->pitch = target.pitch;

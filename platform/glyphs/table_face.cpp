@@ -33,7 +33,13 @@ hb_blob_t* reference_table(hb_face_t*, hb_tag_t tag, void* data)
     // Tag 0 would be the whole file, which nothing here needs.
     if (tag == 0)
         return nullptr;
-    FT_Face face = lookup_face(table->source);
+    // HarfBuzz calls this: nothing may be thrown through it. A table missing
+    // for want of memory renews the face as a short read does.
+    FT_Face face = nullptr;
+    try {
+        face = lookup_face(table->source);
+    } catch (const std::bad_alloc&) {
+    }
     FT_ULong length = 0;
     const FT_Error error = face ? FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length)
                                 : FT_Err_Cannot_Open_Resource;
