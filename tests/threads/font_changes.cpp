@@ -291,9 +291,10 @@ bool font_changes_run(const std::string& cpath, int count, const std::string& fo
         threads.emplace_back(draw_first, std::cref(cpath), std::ref(shared), t, stride);
 
     wait_for_calls(shared, count, WHOLE, phase_calls);
+    // The phase first: a call logged as whole must not see the cut.
+    shared.phase.store(CUT);
     if (truncate(path_a.c_str(), CUT_SIZE) != 0)
         give_up("cannot cut " + path_a);
-    shared.phase.store(CUT);
     wait_for_calls(shared, count, CUT, phase_calls);
     // In place, as cp does: the same file, whole again.
     write_bytes(path_a, font_a, std::ios::in | std::ios::out);
