@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 struct FileStream {
     FT_StreamRec stream;
     FaceSource* source;
+    bool fell_short;
 };
 
 // Constant-initialised, nothing to free when the thread ends.
@@ -56,8 +58,10 @@ unsigned long read_file(FT_Stream stream, unsigned long offset, unsigned char* b
     auto* file = reinterpret_cast<FileStream*>(stream);
     // Also while the face opens: one that opens all the same lacks what the
     // read asked for (an optional table, hinting).
-    if (done < count)
+    if (done < count) {
+        file->fell_short = true;
         note_damage(file->source);
+    }
     return done;
 }
 
@@ -66,6 +70,57 @@ void close_file(FT_Stream stream)
 {
     close(static_cast<int>(stream->descriptor.value));
     delete reinterpret_cast<FileStream*>(stream);
+}
+
+std::uint32_t big_endian(const unsigned char* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+bool read_whole(int fd, off_t offset, unsigned char* buffer, std::size_t count)
+{
+    return pread(fd, buffer, count, offset) == static_cast<ssize_t>(count);
+}
+
+// False when the face's table directory names bytes past the file's end: the
+// file is being written or was cut short. FreeType would open it without
+// those tables (hinting among them) and draw unlike the font.
+bool tables_within(int fd, off_t size, FT_Long index)
+{
+    unsigned char header[12];
+    if (!read_whole(fd, 0, header, sizeof header))
+        return false;
+    off_t directory = 0;
+    if (big_endian(header) == 0x74746366) { // 'ttcf': the face's own directory
+        const FT_Long face = index & 0xFFFF;
+        unsigned char offset[4];
+        if (face >= static_cast<FT_Long>(big_endian(header + 8)) ||
+            !read_whole(fd, 12 + 4 * static_cast<off_t>(face), offset, sizeof offset))
+            return false;
+        directory = big_endian(offset);
+        if (!read_whole(fd, directory, header, sizeof header))
+            return false;
+    }
+    const std::uint32_t version = big_endian(header);
+    if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565) // 'OTTO' 'true'
+        return true; // not a table font: FreeType's own checks stand
+    const unsigned tables = std::uint32_t{header[4]} << 8 | header[5];
+    for (unsigned t = 0; t < tables; ++t) {
+        unsigned char record[16];
+        if (!read_whole(fd, directory + 12 + 16 * static_cast<off_t>(t), record, sizeof record))
+            return false;
+        const std::uint64_t end = std::uint64_t{big_endian(record + 8)} + big_endian(record + 12);
+        if (end > static_cast<std::uint64_t>(size))
+            return false;
+    }
+    return true;
+}
+
+bool same_file_state(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -81,7 +136,7 @@ FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face)
         close(fd);
         return FT_Err_Cannot_Open_Resource;
     }
-    auto* file_stream = new (std::nothrow) FileStream{{}, &source};
+    auto* file_stream = new (std::nothrow) FileStream{{}, &source, false};
     if (!file_stream) {
         close(fd);
         return FT_Err_Out_Of_Memory;
@@ -94,8 +149,25 @@ FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face)
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = stream;
+    if (!tables_within(fd, file.st_size, source.index))
+        file_stream->fell_short = true;
     // On failure FreeType has closed the stream.
-    return FT_Open_Face(library, &args, source.index, face);
+    const FT_Error error = FT_Open_Face(library, &args, source.index, face);
+    if (error)
+        return error;
+    struct stat after {};
+    if (fstat(fd, &after) != 0 || !same_file_state(file, after))
+        file_stream->fell_short = true;
+    if (!file_stream->fell_short)
+        return 0;
+    // FreeType opens a face without the optional tables it could not read
+    // (hinting, gasp): once the file is whole again that face would draw, and
+    // give the store, glyphs unlike the font's own. The next call opens it
+    // afresh.
+    note_damage(&source);
+    FT_Done_Face(*face);
+    *face = nullptr;
+    return FT_Err_Invalid_Stream_Operation;
 }
 
 int take_damaged_faces(FaceSource** sources, bool* more)

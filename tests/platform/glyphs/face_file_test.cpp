@@ -1,6 +1,7 @@
 // A face's file changing under it: cut short in place, a glyph not loaded yet
 // fails to load (no signal) and the face is reported damaged; written back,
-// the same glyphs load as before. A removed file keeps loading. HarfBuzz's
+// the same glyphs load as before. A file still being written does not open
+// until it is whole. A removed file keeps loading. HarfBuzz's
 // tables come through the same face and know when one could not be read.
 #include "platform/faces/faces.h"
 #include "platform/glyphs/glyphs.h"
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +142,51 @@ TEST_F(FaceFile, CutShortFileDoesNotOpenAndLeavesNothingOpen)
     // Only a face that opened can be damaged.
     EXPECT_TRUE(damaged().empty());
     EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+// Where the table that lies last in the file begins.
+long last_table_offset(const std::string& font)
+{
+    auto u32 = [&](std::size_t at) {
+        return static_cast<long>(static_cast<unsigned char>(font[at])) << 24 |
+               static_cast<unsigned char>(font[at + 1]) << 16 |
+               static_cast<unsigned char>(font[at + 2]) << 8 |
+               static_cast<unsigned char>(font[at + 3]);
+    };
+    const std::size_t tables = static_cast<std::size_t>(u32(4) >> 16);
+    long last = 0;
+    for (std::size_t t = 0; t < tables; ++t)
+        last = std::max(last, u32(12 + 16 * t + 8));
+    return last;
+}
+
+// Written but for its last table (DejaVu's is the hinting program, which
+// FreeType would do without): the face waits until the file is whole, as a
+// face opened meanwhile would draw unlike the font ever after.
+TEST_F(FaceFile, FileWrittenButForItsLastTableOpensOnceWhole)
+{
+    FT_Face whole = nullptr;
+    ASSERT_EQ(open_face_stream(library_, source_, &whole), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(whole, 0, 62), 0);
+    const std::vector<unsigned char> a = render(whole, 'a');
+    FT_Done_Face(whole);
+
+    const int descriptors = open_descriptors();
+    ASSERT_EQ(truncate(source_.path.c_str(), last_table_offset(original_)), 0);
+    FT_Face partial = nullptr;
+    EXPECT_NE(open_face_stream(library_, source_, &partial), 0);
+    EXPECT_EQ(partial, nullptr);
+    EXPECT_EQ(open_descriptors(), descriptors);
+    // Caches that held it, had it opened, forget what they made from it.
+    EXPECT_EQ(damaged(), std::vector<FaceSource*>{&source_});
+
+    write_back();
+    FT_Face face = nullptr;
+    ASSERT_EQ(open_face_stream(library_, source_, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 62), 0);
+    EXPECT_EQ(render(face, 'a'), a);
+    FT_Done_Face(face);
+    EXPECT_TRUE(damaged().empty());
 }
 
 TEST_F(FaceFile, RemovedFileKeepsLoading)
