@@ -27,12 +27,19 @@ constexpr FT_ULong MAX_BYTES = 1ul * 1024 * 1024;
 // Constant-initialised; changes only when a thread's caches come or go.
 std::atomic<int> cache_threads{0};
 
+// Set when FreeType's memory ran out on this thread since the last check:
+// its caches report that only as a missing face or glyph. Constant-initialised.
+thread_local bool memory_ran_out = false;
+
 // Zeroed blocks: FTC_Manager_New (2.12.1) leaves cur_weight unset, and on
 // recycled memory the manager then flushes every node on each insertion.
 void* zeroed_alloc(FT_Memory, long size)
 {
     ++cache_stats.freetype_allocations;
-    return std::calloc(1, static_cast<std::size_t>(size));
+    void* block = std::calloc(1, static_cast<std::size_t>(size));
+    if (!block)
+        memory_ran_out = true;
+    return block;
 }
 
 void plain_free(FT_Memory, void* block)
@@ -43,21 +50,27 @@ void plain_free(FT_Memory, void* block)
 void* plain_realloc(FT_Memory, long, long new_size, void* block)
 {
     ++cache_stats.freetype_allocations;
-    return std::realloc(block, static_cast<std::size_t>(new_size));
+    void* moved = std::realloc(block, static_cast<std::size_t>(new_size));
+    if (!moved)
+        memory_ran_out = true;
+    return moved;
 }
-
-// The calling thread's last failed face open, for the callers that FreeType's
-// caches give only a 0 then; constant-initialised.
-thread_local FT_Error face_open_error = 0;
 
 FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face)
 {
     auto* source = static_cast<FaceSource*>(id);
     ++cache_stats.face_opens;
     FT_Error error = open_face_stream(library, *source, face);
-    if (error) {
-        face_open_error = error;
+    if (error == FT_Err_Out_Of_Memory)
+        memory_ran_out = true;
+    if (error)
         return error;
+    // FreeType opens a face without an optional table it had no memory for;
+    // kept, and its tables published, it would draw unlike the font.
+    if (memory_ran_out) {
+        FT_Done_Face(*face);
+        *face = nullptr;
+        return FT_Err_Out_Of_Memory;
     }
     // FreeType picks a Unicode map (UCS-4 first) when there is one.
     if (!(*face)->charmap && (*face)->num_charmaps > 0)
@@ -95,8 +108,14 @@ FtCache* create_cache()
     cache->holds_store = hold_glyph_store();
     bool ok = cache->holds_store && !FT_New_Library(&cache->memory, &cache->library);
     if (ok) {
+        // It says nothing of a module it could not add for want of memory:
+        // the thread would never open a face of that format.
+        memory_ran_out = false;
         FT_Add_Default_Modules(cache->library);
+        ok = !memory_ran_out;
         FT_Set_Default_Properties(cache->library);
+    }
+    if (ok) {
         ok = !FTC_Manager_New(cache->library, MAX_FACES, MAX_SIZES, MAX_BYTES, request_face,
                               nullptr, &cache->manager) &&
              !FTC_CMapCache_New(cache->manager, &cache->cmaps);
@@ -167,16 +186,43 @@ bool drop_damaged_faces()
 
 FT_Error unless_out_of_memory(FT_Error error)
 {
-    if (error == FT_Err_Out_Of_Memory)
+    const bool ran_out = memory_ran_out;
+    memory_ran_out = false;
+    if (error == FT_Err_Out_Of_Memory || ran_out)
         throw std::bad_alloc();
     return error;
 }
+
+FT_Error unless_out_of_memory(FaceSource* source, FT_Error error)
+{
+    FtCache* cache = thread_cache;
+    if (cache && (error == FT_Err_Out_Of_Memory || memory_ran_out))
+        FTC_Manager_RemoveFaceID(cache->manager, source);
+    return unless_out_of_memory(error);
+}
+
+namespace {
+
+// A lookup of the face in the thread's caches. When memory ran out meanwhile,
+// what they made of the face (a size whose hinting program could not run, a
+// character map node) is let go before the call fails.
+template <typename Lookup>
+FT_Error look_up(FaceSource* source, Lookup lookup)
+{
+    memory_ran_out = false;
+    const FT_Error error = lookup();
+    return unless_out_of_memory(source, error);
+}
+
+} // namespace
 
 FT_Face lookup_face(FaceSource* source)
 {
     FtCache* cache = ft_cache();
     FT_Face face = nullptr;
-    if (!cache || unless_out_of_memory(FTC_Manager_LookupFace(cache->manager, source, &face)))
+    if (!cache || look_up(source, [&] {
+            return FTC_Manager_LookupFace(cache->manager, source, &face);
+        }))
         return nullptr;
     return face;
 }
@@ -192,7 +238,7 @@ FT_Size lookup_size(FaceSource* source, int ppem)
     scaler.height = static_cast<FT_UInt>(ppem);
     scaler.pixel = 1;
     FT_Size size = nullptr;
-    if (unless_out_of_memory(FTC_Manager_LookupSize(cache->manager, &scaler, &size)))
+    if (look_up(source, [&] { return FTC_Manager_LookupSize(cache->manager, &scaler, &size); }))
         return nullptr;
     return size;
 }
@@ -212,7 +258,7 @@ FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
     scaler.x_res = 72;
     scaler.y_res = 72;
     FT_Size size = nullptr;
-    if (unless_out_of_memory(FTC_Manager_LookupSize(cache->manager, &scaler, &size)))
+    if (look_up(source, [&] { return FTC_Manager_LookupSize(cache->manager, &scaler, &size); }))
         return nullptr;
     return size;
 }
@@ -229,12 +275,14 @@ FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
     if (!cache)
         return 0;
     // 0 is also what a failed lookup gives, so only found glyphs are kept.
-    face_open_error = 0;
-    const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
-    // A face that could not open for want of memory is no face without the
-    // character: the caller's run would be measured and kept without it.
-    if (!glyph && face_open_error == FT_Err_Out_Of_Memory)
-        throw std::bad_alloc();
+    // A face that could not open or look up for want of memory is no face
+    // without the character: the caller's run would be measured and kept
+    // without it.
+    FT_UInt glyph = 0;
+    look_up(source, [&] {
+        glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+        return FT_Error{0};
+    });
     if (ascii)
         source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
     return glyph;

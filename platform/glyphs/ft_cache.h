@@ -44,9 +44,14 @@ FtCache* ft_cache();
 // released its own.
 int ft_cache_threads();
 
-// The error itself, but std::bad_alloc for FreeType's want of memory: a face,
-// size or glyph missing for that reason would draw the run without it.
+// The error itself, but std::bad_alloc once FreeType's memory ran out on this
+// thread since the last check (FreeType reports that in places only as a
+// missing face, table or glyph, or not at all): drawn, and kept, the run
+// would lack what memory was wanting for.
 FT_Error unless_out_of_memory(FT_Error error);
+// The same for work on the face: it is let go from the thread's caches first,
+// as FreeType may leave it unusable (its glyph slot) when memory ran out in it.
+FT_Error unless_out_of_memory(FaceSource* source, FT_Error error);
 
 // The opened face, its tables read; null when the file cannot be opened.
 // Valid until the next call into the cache. These three throw std::bad_alloc

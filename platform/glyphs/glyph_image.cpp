@@ -53,7 +53,8 @@ bool freetype_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode 
                      GlyphImage* image)
 {
     FT_Size size = lookup_size(face.source, ppem);
-    if (!size || unless_out_of_memory(FT_Load_Glyph(size->face, glyph, render_flags(mode))))
+    if (!size ||
+        unless_out_of_memory(face.source, FT_Load_Glyph(size->face, glyph, render_flags(mode))))
         return false;
     const FT_GlyphSlot slot = size->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP)
@@ -86,7 +87,7 @@ bool synthetic_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode
                       GlyphImage* image)
 {
     FT_GlyphSlot slot = load_styled_outline(face, glyph, ppem, mode, true);
-    if (!slot || unless_out_of_memory(FT_Render_Glyph(
+    if (!slot || unless_out_of_memory(face.source, FT_Render_Glyph(
                      slot, mode == GlyphMode::mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)))
         return false;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -138,7 +139,8 @@ bool mono_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphImage* im
         target.pixel_mode = FT_PIXEL_MODE_MONO;
         target.buffer = pixels->data();
         FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
-        if (unless_out_of_memory(FT_Outline_Get_Bitmap(cache->library, &slot->outline, &target)))
+        if (unless_out_of_memory(face.source,
+                                 FT_Outline_Get_Bitmap(cache->library, &slot->outline, &target)))
             return false;
         image->buffer = pixels->data();
     }

@@ -20,7 +20,8 @@ FT_GlyphSlot load_styled_outline(const FaceChoice& face, FT_UInt glyph, int ppem
                                  GlyphMode mode, bool synthesise, FT_Int32 extra_flags)
 {
     FT_Size size = lookup_size(face.source, ppem);
-    if (!size || unless_out_of_memory(FT_Load_Glyph(size->face, glyph, load_flags(mode) | extra_flags)))
+    if (!size || unless_out_of_memory(face.source, FT_Load_Glyph(size->face, glyph,
+                                                                 load_flags(mode) | extra_flags)))
         return nullptr;
     FT_GlyphSlot slot = size->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE)

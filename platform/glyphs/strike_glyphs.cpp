@@ -45,7 +45,7 @@ bool load_strike(const FaceChoice& face, FT_UInt glyph, int ppem, LoadedStrike* 
         return false;
     const FT_Bitmap_Size chosen = ft->available_sizes[strike];
     FT_Size size = lookup_strike_size(face.source, chosen.x_ppem, chosen.y_ppem);
-    if (!size || unless_out_of_memory(FT_Load_Glyph(size->face, glyph, FT_LOAD_COLOR)))
+    if (!size || unless_out_of_memory(face.source, FT_Load_Glyph(size->face, glyph, FT_LOAD_COLOR)))
         return false;
     const FT_GlyphSlot slot = size->face->glyph;
     const FT_Pos strike_ppem = chosen.y_ppem;
