@@ -248,6 +248,8 @@ BOOL platform_fill_bitmap(HDC dc, DWORD value)
     bitmap->fill = value;
     bitmap->held_y0 = 0;
     bitmap->held_y1 = 0;
+    bitmap->inked_x0 = 0;
+    bitmap->inked_x1 = 0;
     return TRUE;
 }
 

@@ -312,6 +312,18 @@ bool hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
     return fresh;
 }
 
+// The columns of box count as drawn since the fill.
+void mark_inked(const BitmapRecord& bitmap, const PixelBox& box)
+{
+    if (bitmap.inked_x0 >= bitmap.inked_x1) {
+        bitmap.inked_x0 = box.x0;
+        bitmap.inked_x1 = box.x1;
+        return;
+    }
+    bitmap.inked_x0 = std::min(bitmap.inked_x0, box.x0);
+    bitmap.inked_x1 = std::max(bitmap.inked_x1, box.x1);
+}
+
 // For rows known to hold the plain value in every pixel.
 inline int all_held(const std::uint32_t*, std::uint32_t) { return ALL_EIGHT; }
 
@@ -335,6 +347,14 @@ __attribute__((always_inline)) inline void blit_box(
     const std::uint32_t* blended = blended_pixels(glyph, blend, plain);
     if (blended) {
         blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        if constexpr (held_of == all_held) {
+            // Every pixel on the plain value: the rows are the blended pixels.
+            const auto bytes = static_cast<std::size_t>(count) * sizeof *pixels;
+            for (std::int64_t py = box.y0; py < box.y1;
+                 ++py, pixels += row_step, blended += glyph.width)
+                std::memcpy(pixels, blended, bytes);
+            return;
+        }
         for (std::int64_t py = box.y0; py < box.y1;
              ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
             blit_blended_row<held_of>(blend, memo, plain, source, blended, pixels, count);
@@ -363,13 +383,36 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
 {
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
         return;
-    // Rows a lazy fill holds only from now on hold nothing but the fill:
-    // where that is the plain value, no pixel needs checking.
-    if (bitmap.lazy && hold_rows(bitmap, box.y0, box.y1) && plain.value == bitmap.fill) {
+    if (!bitmap.lazy) {
+        blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    // Rows a lazy fill holds only from now on, and columns no drawing has
+    // reached since the fill, hold nothing but the fill: where that is the
+    // plain value, no pixel there needs checking. Each pixel's result depends
+    // on its own value alone, so the box may be drawn in parts.
+    const bool fresh = hold_rows(bitmap, box.y0, box.y1);
+    const std::int64_t inked_x0 = bitmap.inked_x0;
+    const std::int64_t inked_x1 = bitmap.inked_x1;
+    mark_inked(bitmap, box);
+    if (plain.value != bitmap.fill) {
+        blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    const std::int64_t x0 = std::max(box.x0, inked_x0);
+    const std::int64_t x1 = std::min(box.x1, inked_x1);
+    if (fresh || x0 >= x1) {
         blit_box<store_plain, all_held>(bitmap, box, blend, memo, plain, glyph, x, y);
         return;
     }
-    blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+    if (box.x0 < x0)
+        blit_box<store_plain, all_held>(bitmap, {box.x0, box.y0, x0, box.y1}, blend, memo,
+                                        plain, glyph, x, y);
+    blit_box<store_plain, held_of>(bitmap, {x0, box.y0, x1, box.y1}, blend, memo, plain, glyph,
+                                   x, y);
+    if (x1 < box.x1)
+        blit_box<store_plain, all_held>(bitmap, {x1, box.y0, box.x1, box.y1}, blend, memo,
+                                        plain, glyph, x, y);
 }
 
 void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
@@ -466,8 +509,10 @@ void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& 
     const PixelBox visible = intersect(clip, box);
     if (visible.x0 >= visible.x1)
         return;
-    if (bitmap.lazy)
+    if (bitmap.lazy) {
         hold_rows(bitmap, visible.y0, visible.y1);
+        mark_inked(bitmap, visible);
+    }
     for (std::int64_t py = visible.y0; py < visible.y1; ++py) {
         std::uint8_t* pixel = row_pixels(bitmap, py) + visible.x0 * 4;
         for (std::int64_t px = visible.x0; px < visible.x1; ++px, pixel += 4) {
