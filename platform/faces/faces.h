@@ -2,5 +2,6 @@
 #pragma once
 
 #include "platform/faces/face_source.h"
+#include "platform/faces/face_stream.h"
 #include "platform/faces/face_tables.h"
 #include "platform/faces/font_metrics.h"

@@ -46,13 +46,38 @@ constexpr int BOLD_WEIGHT = 700;
 constexpr int STYLE_COUNT = 4;
 constexpr int EMOJI_LIST = STYLE_COUNT;
 
+// A font file as it was when a face record was made for it: a file changed
+// since gets a record of its own, its tables read anew.
+struct FileIdentity {
+    unsigned long long device;
+    unsigned long long inode;
+    long long size;
+    long long modified_ns;
+    bool operator==(const FileIdentity& other) const;
+};
+
+// What a configuration was made from (its files and font folders), to tell
+// a change that fontconfig's own test, to the second, can miss.
+struct PathStamp {
+    std::string path;
+    bool exists;
+    long long modified_ns;
+};
+
 // One for the process, shared by every thread and reached only through
 // lock_catalog: its lock covers every fontconfig call made on the private
-// configuration and every record below, which only grow (within their
-// bounds) until the process ends or the module is unloaded.
+// configuration and every record below. When the configuration changes, the
+// configuration, the entries, and the matches, substitutes and fallbacks
+// made from them are replaced; the face records and choices stay (threads
+// may be drawing with them, their addresses are cache keys) and only grow,
+// one per font file version seen, until the process ends or the module is
+// unloaded.
 struct FontCatalog {
     FcConfig* config;
+    std::vector<PathStamp> stamps;
     std::vector<std::unique_ptr<FaceSource>> sources;
+    // The file each source was made from, by the same index.
+    std::vector<FileIdentity> source_files;
     // Sorted by file and index, so that choices among equals are stable.
     std::vector<CatalogEntry> entries;
     std::vector<FaceChoice*> choices;
@@ -76,6 +101,16 @@ struct LockedCatalog {
 };
 
 LockedCatalog lock_catalog();
+
+// Called at the start of each font lookup: at most once per check interval
+// (two seconds) it takes the lock and asks whether the font configuration
+// changed; if it did, the catalog is made again and the generation raised.
+// Otherwise it costs one coarse clock read.
+void check_font_changes();
+
+// Raised each time the catalog is made again: each thread drops its own
+// answers kept in front of the catalog when this differs from theirs.
+unsigned catalog_generation();
 
 // The entry's face for a font asking for bold and italic, with the styles it
 // lacks marked for synthesis. One record per distinct choice.

@@ -7,6 +7,9 @@
 #include "platform/base/base.h"
 #include "platform/fonts/font_catalog.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A bound on the remembered answers; the map starts over beyond it.
@@ -67,6 +70,8 @@ const FaceChoice* search(FontCatalog& catalog, int list_index, FT_UInt32 code_po
 // them, and this way takes no lock for a character seen before.
 struct ThreadFallbacks {
     static constexpr unsigned SIZE = 1024;
+    // The catalog's generation the answers were made at.
+    unsigned generation;
     // key + 1, 0 for an empty place.
     std::uint64_t keys[SIZE];
     const FaceChoice* choices[SIZE];
@@ -100,6 +105,11 @@ const FaceChoice* fallback_face(FT_UInt32 code_point, bool bold, bool italic, bo
 {
     // Constant-initialised, nothing to free when the thread ends.
     thread_local ThreadFallbacks own{};
+    const unsigned generation = catalog_generation();
+    if (own.generation != generation) {
+        std::fill(std::begin(own.keys), std::end(own.keys), 0);
+        own.generation = generation;
+    }
     const int style = style_index(bold, italic);
     const std::uint64_t key = (std::uint64_t{code_point} << 3) |
                               static_cast<std::uint64_t>(style << 1) | (emoji ? 1u : 0u);

@@ -145,9 +145,16 @@ void remember(std::vector<NameMatch>& matches, const char* name, int style,
 const FaceChoice* match_face(const char* name, bool bold, bool italic)
 {
     // Each thread's own copy of the answers it used, in front of the shared
-    // record, so that a drawing with a name seen before takes no lock. Freed
-    // when the thread ends.
+    // record, so that a drawing with a name seen before takes no lock; valid
+    // for the catalog's generation it was filled at. Freed when the thread ends.
     thread_local std::vector<NameMatch> thread_matches;
+    thread_local unsigned thread_generation = 0;
+    check_font_changes();
+    const unsigned generation = catalog_generation();
+    if (generation != thread_generation) {
+        thread_matches.clear();
+        thread_generation = generation;
+    }
     const int style = style_index(bold, italic);
     if (const NameMatch* known = find_match(thread_matches, name, style))
         return known->choice;

@@ -5,6 +5,7 @@
 #include "platform/faces/faces.h"
 #include "platform/fonts/fonts.h"
 #include "platform/glyphs/glyphs.h"
+#include "platform/runs/runs.h"
 
 #include <new>
 #include <string>
@@ -149,6 +150,13 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     (void)clip_precision;
     (void)quality;
     (void)pitch_and_family;
+    // A drawing begins with its font, no glyph held yet: faces whose file
+    // failed a read are opened afresh, and the runs measured and placed
+    // with them forgotten, so that a file whole again draws whole.
+    if (drop_damaged_faces()) {
+        forget_measured_run();
+        last_placement().complete = false;
+    }
     auto* font = new (std::nothrow) FontRecord{};
     if (!font)
         return nullptr;

@@ -11,6 +11,9 @@ bool build_font(FontRecord* font, int height, int weight, bool italic, bool unde
 // The stock font a fresh context holds: the substitute face at height 0.
 bool resolve_default_font(FontRecord* font);
 
+// Forgets the last measured run (its faces may have changed under it).
+void forget_measured_run();
+
 // The font selected in a context, resolving the stock font on first use; null
 // when no font can be opened at all.
 const FontRecord* selected_font(DcRecord* dc);

@@ -38,6 +38,15 @@ MeasuredRun& last_run()
     return run;
 }
 
+} // namespace
+
+void forget_measured_run()
+{
+    last_run().face = nullptr;
+}
+
+namespace {
+
 bool same_run(const MeasuredRun& run, const FontRecord& font, LPCWSTR text, int count)
 {
     return run.face && run.face == font.face && run.ppem == font.ppem &&

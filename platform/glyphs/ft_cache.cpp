@@ -46,13 +46,19 @@ void* plain_realloc(FT_Memory, long, long new_size, void* block)
     return std::realloc(block, static_cast<std::size_t>(new_size));
 }
 
+// The calling thread's last failed face open, for the callers that FreeType's
+// caches give only a 0 then; constant-initialised.
+thread_local FT_Error face_open_error = 0;
+
 FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face)
 {
     auto* source = static_cast<FaceSource*>(id);
     ++cache_stats.face_opens;
-    FT_Error error = FT_New_Face(library, source->path.c_str(), source->index, face);
-    if (error)
+    FT_Error error = open_face_stream(library, *source, face);
+    if (error) {
+        face_open_error = error;
         return error;
+    }
     // FreeType picks a Unicode map (UCS-4 first) when there is one.
     if (!(*face)->charmap && (*face)->num_charmaps > 0)
         FT_Set_Charmap(*face, (*face)->charmaps[0]);
@@ -133,6 +139,32 @@ int ft_cache_threads()
     return cache_threads.load(std::memory_order_relaxed);
 }
 
+bool drop_damaged_faces()
+{
+    FaceSource* sources[DAMAGED_FACES_MAX];
+    bool all = false;
+    const int count = take_damaged_faces(sources, &all);
+    FtCache* cache = thread_cache;
+    if (!cache)
+        return count > 0 || all;
+    if (all) {
+        forget_stored_glyphs(nullptr);
+        FTC_Manager_Reset(cache->manager);
+    }
+    for (int i = 0; !all && i < count; ++i) {
+        // A face opened while its file fell short may lack tables it draws
+        // with (hinting), and every thread's renders from it went to the store.
+        forget_stored_glyphs(sources[i]);
+        FTC_Manager_RemoveFaceID(cache->manager, sources[i]);
+    }
+    const unsigned generation = forgotten_glyphs_generation();
+    if (cache->memo_generation == generation)
+        return count > 0 || all;
+    release_memo(cache->memo);
+    cache->memo_generation = generation;
+    return true;
+}
+
 FT_Face lookup_face(FaceSource* source)
 {
     FtCache* cache = ft_cache();
@@ -190,7 +222,12 @@ FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
     if (!cache)
         return 0;
     // 0 is also what a failed lookup gives, so only found glyphs are kept.
+    face_open_error = 0;
     const FT_UInt glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
+    // A face that could not open for want of memory is no face without the
+    // character: the caller's run would be measured and kept without it.
+    if (!glyph && face_open_error == FT_Err_Out_Of_Memory)
+        throw std::bad_alloc();
     if (ascii)
         source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
     return glyph;

@@ -30,6 +30,8 @@ struct FtCache {
     // Set while the thread holds the process's glyph store.
     bool holds_store;
     GlyphMemo memo;
+    // The store's forgotten_glyphs_generation when the memo was last let go.
+    unsigned memo_generation;
     // Direct-mapped by face, so that a size change needs no face.
     GaspSizes gasp[64];
 };
@@ -59,5 +61,12 @@ bool face_opens(FaceSource* source);
 // Whether the face's gasp table asks for bilevel drawing at ppem.
 bool gasp_mono(FaceSource* source, int ppem);
 
-// 0 when the face has no glyph for the code point.
+// Closes the faces whose file failed a read and forgets what the caches and
+// the process's store made from them, so that they are opened afresh from the
+// file as it is now; lets go of the memo when any thread did so. Only between
+// drawing calls: no glyph image may be held. True when anything was let go.
+bool drop_damaged_faces();
+
+// 0 when the face has no glyph for the code point; throws std::bad_alloc when
+// the face cannot open for want of memory.
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point);

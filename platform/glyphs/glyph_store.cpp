@@ -54,6 +54,8 @@ GlyphShards* the_store = nullptr;
 int store_holders = 0;
 bool exit_handler = false;
 bool released_for_good = false;
+// Read by every thread at each font made; constant-initialised.
+std::atomic<unsigned> forgotten_generation{0};
 
 Shard& shard_of(const StoredGlyphKey& key)
 {
@@ -209,6 +211,32 @@ void let_go_glyph_store()
 {
     std::lock_guard<std::mutex> guard(store_mutex);
     --store_holders;
+}
+
+void forget_stored_glyphs(const FaceSource* source)
+{
+    std::lock_guard<std::mutex> guard(store_mutex);
+    if (!the_store)
+        return;
+    for (Shard& shard : the_store->shards) {
+        std::lock_guard<std::mutex> shard_guard(shard.lock);
+        for (StoredGlyph* glyph = shard.newest; glyph;) {
+            StoredGlyph* older = glyph->older;
+            if (!source || glyph->key.source == source) {
+                unlink(shard, glyph);
+                shard.glyphs.erase(glyph->key);
+                shard.bytes -= glyph->bytes;
+                unref_glyph(glyph);
+            }
+            glyph = older;
+        }
+    }
+    forgotten_generation.fetch_add(1, std::memory_order_release);
+}
+
+unsigned forgotten_glyphs_generation()
+{
+    return forgotten_generation.load(std::memory_order_acquire);
 }
 
 std::size_t stored_glyph_bytes()

@@ -62,6 +62,14 @@ StoredGlyph* store_glyph(StoredGlyph* glyph);
 bool hold_glyph_store();
 void let_go_glyph_store();
 
+// Lets go of every glyph rendered from source (of all glyphs when null): what
+// was rendered while its file fell short is rendered again.
+void forget_stored_glyphs(const FaceSource* source);
+
+// Moves on each time glyphs are forgotten, so that every thread's memo, which
+// may hold them, follows.
+unsigned forgotten_glyphs_generation();
+
 // Pixel bytes (and records) the store holds now, for tests of its bound.
 std::size_t stored_glyph_bytes();
 

@@ -7,3 +7,4 @@
 #include "platform/glyphs/glyph_outline.h"
 #include "platform/glyphs/glyph_store.h"
 #include "platform/glyphs/kept_glyph.h"
+#include "platform/glyphs/table_face.h"

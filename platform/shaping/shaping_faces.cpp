@@ -1,5 +1,7 @@
 #include "platform/shaping/shaping_faces.h"
 
+#include "platform/glyphs/glyphs.h"
+
 namespace {
 
 struct ShapingFace {
@@ -20,6 +22,12 @@ struct ShapingFaces {
             hb_font_destroy(faces[i].font);
         count = 0;
     }
+    // A face whose file failed a read is made again; the last takes its place.
+    void drop(int i)
+    {
+        hb_font_destroy(faces[i].font);
+        faces[i] = faces[--count];
+    }
 };
 
 } // namespace
@@ -27,14 +35,15 @@ struct ShapingFaces {
 hb_font_t* shaping_font(FaceSource* source)
 {
     thread_local ShapingFaces kept;
-    for (int i = 0; i < kept.count; ++i)
-        if (kept.faces[i].source == source)
+    for (int i = 0; i < kept.count; ++i) {
+        if (kept.faces[i].source != source)
+            continue;
+        if (!table_face_incomplete(hb_font_get_face(kept.faces[i].font)))
             return kept.faces[i].font;
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(source->path.c_str());
-    if (!blob)
-        return nullptr;
-    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(source->index));
-    hb_blob_destroy(blob);
+        kept.drop(i);
+        break;
+    }
+    hb_face_t* face = table_face(source);
     // Glyphs only: positions come from the hinted advances, as GDI's do.
     hb_font_t* font = hb_font_create(face);
     hb_face_destroy(face);

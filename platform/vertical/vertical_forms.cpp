@@ -4,6 +4,8 @@
 // substitutions they are.
 #include "platform/vertical/vertical_forms.h"
 
+#include "platform/glyphs/glyphs.h"
+
 #include <hb-ot.h>
 
 #include <cstdint>
@@ -15,6 +17,8 @@ namespace {
 
 struct VerticalFace {
     hb_face_t* face = nullptr;
+    // Read once: each reference to a table of the face copies it from the file.
+    hb_blob_t* gsub = nullptr;
     std::vector<unsigned> lookups;
     std::unordered_map<FT_UInt, FT_UInt> forms;
 };
@@ -28,7 +32,12 @@ struct VerticalFaces {
     ~VerticalFaces()
     {
         for (auto& entry : faces)
-            hb_face_destroy(entry.second.face);
+            release(entry.second);
+    }
+    static void release(VerticalFace& face)
+    {
+        hb_blob_destroy(face.gsub);
+        hb_face_destroy(face.face);
     }
 };
 
@@ -70,26 +79,28 @@ VerticalFace* vertical_face(FaceSource* source)
     thread_local VerticalFaces thread_faces;
     auto& faces = thread_faces.faces;
     auto found = faces.find(source);
-    if (found != faces.end())
-        return &found->second;
+    if (found != faces.end()) {
+        // A face whose file failed a read is read again, its forms with it.
+        if (!table_face_incomplete(found->second.face))
+            return &found->second;
+        VerticalFaces::release(found->second);
+        faces.erase(found);
+    }
     if (faces.size() >= FACES_MAX) {
         for (auto& entry : faces)
-            hb_face_destroy(entry.second.face);
+            VerticalFaces::release(entry.second);
         faces.clear();
     }
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(source->path.c_str());
-    if (!blob)
-        return nullptr;
-    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(source->index));
-    hb_blob_destroy(blob);
+    hb_face_t* face = table_face(source);
     VerticalFace entry;
     entry.face = face;
+    entry.gsub = hb_face_reference_table(face, HB_OT_TAG_GSUB);
     try {
         entry.lookups = feature_lookups(face);
         return &faces.emplace(source, std::move(entry)).first->second;
     } catch (...) {
         // Any exception, not only a failed allocation, would leave it open.
-        hb_face_destroy(face);
+        VerticalFaces::release(entry);
         throw;
     }
 }
@@ -170,13 +181,11 @@ FT_UInt apply_lookup(const TableBytes& t, unsigned lookup_index, FT_UInt glyph)
 
 FT_UInt substitute(const VerticalFace& face, FT_UInt glyph)
 {
-    hb_blob_t* blob = hb_face_reference_table(face.face, HB_OT_TAG_GSUB);
     unsigned size = 0;
-    const char* data = hb_blob_get_data(blob, &size);
+    const char* data = hb_blob_get_data(face.gsub, &size);
     const TableBytes table{reinterpret_cast<const std::uint8_t*>(data), data ? size : 0};
     for (unsigned lookup : face.lookups)
         glyph = apply_lookup(table, lookup, glyph);
-    hb_blob_destroy(blob);
     return glyph;
 }
 

@@ -8,12 +8,14 @@
 //   threads_host exit-parked THREADS
 //   threads_host [--cpath PATTERN] exit-drawing THREADS RUNS main|thread
 //   threads_host --cpath PATTERN reload THREADS CYCLES
+//   threads_host [--cpath PATTERN] font-changes THREADS
 //
 // Without --cpath the module linked into this program is preloaded, and the
 // platform layer's counts of live objects and per-thread caches are checked
 // too; threads_host_luajit has no module linked in and runs LuaJIT's states.
 // Exits with 0 when every check held.
 #include "tests/threads/draw_calls.h"
+#include "tests/threads/font_changes.h"
 #include "tests/threads/linked_module.h"
 #include "tests/threads/lua_worker.h"
 
@@ -440,7 +442,8 @@ int usage()
                          "       threads_host exit-parked THREADS\n"
                          "       threads_host [--cpath PATTERN] exit-drawing THREADS RUNS "
                          "main|thread\n"
-                         "       threads_host --cpath PATTERN reload THREADS CYCLES\n");
+                         "       threads_host --cpath PATTERN reload THREADS CYCLES\n"
+                         "       threads_host [--cpath PATTERN] font-changes THREADS\n");
     return 2;
 }
 
@@ -470,6 +473,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "threads_host %s: ok\n", mode.c_str());
         return 0;
     }
+    // Its own fonts and calls, in a process of its own.
+    if (mode == "font-changes") {
+        if (!run_font_changes(module_cpath, first))
+            return 1;
+        std::fprintf(stderr, "threads_host %s: ok\n", mode.c_str());
+        return 0;
+    }
+    if (mode == "font-changes-run" && a + 2 < argc)
+        return font_changes_run(module_cpath, first, argv[a + 2]) ? 0 : 1;
     // Escapes write trace lines to stdout: many threads make many of them,
     // kept in a file the matching runs read back.
     trace_file = mode == "match" ? std::tmpfile() : nullptr;
