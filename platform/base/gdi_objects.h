@@ -85,6 +85,9 @@ struct BitmapRecord {
     // over without checking their pixels.
     mutable std::int64_t inked_x0 = 0;
     mutable std::int64_t inked_x1 = 0;
+    // -1: 32-bit BGRx pixels; 0..2: one byte per pixel, that byte of them
+    // (platform_create_sample_plane).
+    int channel = -1;
 };
 
 struct DcRecord {
