@@ -250,10 +250,20 @@ void write_output_plane_columns(const std::uint8_t* plane, std::int32_t plane_wi
                                 SampledChannel sampled, std::uint8_t* output,
                                 std::int32_t output_width, DrawnRows drawn)
 {
+    write_output_plane_columns_using(best_vector_unit(), plane, plane_width, columns, height,
+                                     color, sampled, output, output_width, drawn);
+}
+
+void write_output_plane_columns_using(VectorUnit unit, const std::uint8_t* plane,
+                                      std::int32_t plane_width, std::int32_t columns,
+                                      std::int32_t height, std::uint32_t color,
+                                      SampledChannel sampled, std::uint8_t* output,
+                                      std::int32_t output_width, DrawnRows drawn)
+{
     if (columns < 1 || height < 1)
         return;
     const RowSpan span{static_cast<std::size_t>(columns), static_cast<std::size_t>(height),
                        static_cast<std::size_t>(plane_width),
                        static_cast<std::size_t>(output_width) * 4, drawn, true};
-    write_span(best_vector_unit(), plane, span, color, sampled, output);
+    write_span(unit, plane, span, color, sampled, output);
 }
