@@ -242,8 +242,10 @@ HBITMAP platform_create_sample_plane(int width, int height, int channel, void** 
 {
     if (bits)
         *bits = nullptr;
+    // The DIB it stands for must be one CreateDIBSection makes: a plane is
+    // refused where the DIB would be.
     if (width <= 0 || height <= 0 || channel < 0 || channel > 2 ||
-        width > DIB_BYTES_MAX / height)
+        width > DIB_BYTES_MAX / 4 / height)
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(std::int64_t{width} * height);
     const SpareBlock memory = take_memory(bytes);

@@ -202,18 +202,27 @@ TEST_P(LazyFill, SamplePlanesHoldTheirChannelOfTheWholeFill)
             ASSERT_EQ(again.pixel(x, y), whole.pixel(x, y)) << "x " << x << " y " << y;
 }
 
-// Planes are made only of a channel of a pixel and a size that fits.
+// Planes are made only of a channel of a pixel, and of a size whose 32-bit
+// DIB section the layer makes: a drawing fails where it would fail on a DIB.
 TEST(LazyFill, SamplePlanesOfChannelsAndSizesThatExist)
 {
     const struct {
         int width, height, channel;
-    } refused[] = {{10, 10, -1}, {10, 10, 3}, {0, 10, 0}, {10, 0, 1}, {-4, 10, 2}, {10, -4, 2}};
+    } refused[] = {{10, 10, -1}, {10, 10, 3}, {0, 10, 0}, {10, 0, 1}, {-4, 10, 2}, {10, -4, 2},
+                   {16 * 1024, 8 * 1024 + 1, 1}, {128 * 1024 * 1024 + 1, 1, 0}};
     for (const auto& r : refused) {
         void* bits = reinterpret_cast<void*>(1);
         EXPECT_EQ(platform_create_sample_plane(r.width, r.height, r.channel, &bits), nullptr)
             << r.width << " x " << r.height << ", channel " << r.channel;
         EXPECT_EQ(bits, nullptr);
     }
+    // The largest DIB the layer makes, 512 MiB, is a plane of 128 MiB.
+    void* bits = nullptr;
+    HBITMAP largest = platform_create_sample_plane(16 * 1024, 8 * 1024, 2, &bits);
+    EXPECT_NE(largest, nullptr);
+    EXPECT_NE(bits, nullptr);
+    if (largest)
+        DeleteObject(largest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, LazyFill, testing::ValuesIn(lazy_cases),
