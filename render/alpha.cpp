@@ -99,6 +99,8 @@ struct RowSpan {
     std::size_t source_row_bytes;
     std::size_t target_row_bytes;
     DrawnRows drawn;
+    // The source holds the sampled byte alone (a sample plane).
+    bool plane = false;
 };
 
 // The output rows r0 <= r < r1 whose source rows hold pixels: the drawn
@@ -143,7 +145,7 @@ void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowS
     // Plain stores also for outputs larger than the cache: the script reads
     // the buffer next, and streaming stores were no faster called from Lua.
     const RowConversion conversion{channel, colour, reciprocal};
-    const RowConverter convert_row = row_converter(unit);
+    const RowConverter convert_row = span.plane ? plane_row_converter(unit) : row_converter(unit);
     const PixelFill fill = pixel_fill(unit);
     const HeldRows held = held_rows(span);
     // A sample of the background converts to the colour at alpha 0.
@@ -165,7 +167,8 @@ void write_by_table(const std::uint8_t* bitmap, const RowSpan& span, std::uint32
         pixel_for_sample[sample] = colour | alpha << 24;
     }
 
-    const std::size_t channel = static_cast<std::size_t>(sampled.channel);
+    const std::size_t channel = span.plane ? 0 : static_cast<std::size_t>(sampled.channel);
+    const std::size_t step = span.plane ? 1 : 4;
     const PixelFill fill = pixel_fill(VectorUnit::scalar);
     const HeldRows held = held_rows(span);
     const std::uint32_t background = pixel_for_sample[sampled.background_value];
@@ -176,7 +179,7 @@ void write_by_table(const std::uint8_t* bitmap, const RowSpan& span, std::uint32
             bitmap + (span.rows - 1 - r) * span.source_row_bytes + channel;
         std::uint8_t* target = output + r * span.target_row_bytes;
         for (std::size_t x = 0; x < span.columns; ++x) {
-            const std::uint32_t pixel = pixel_for_sample[source[x * 4]];
+            const std::uint32_t pixel = pixel_for_sample[source[x * step]];
             std::memcpy(target + x * 4, &pixel, 4);
         }
     }
@@ -240,4 +243,27 @@ void write_output_columns_using(VectorUnit unit, const std::uint8_t* bitmap,
                        static_cast<std::size_t>(bitmap_width) * 4,
                        static_cast<std::size_t>(output_width) * 4, drawn};
     write_span(unit, bitmap, span, color, sampled, output);
+}
+
+void write_output_plane_columns(const std::uint8_t* plane, std::int32_t plane_width,
+                                std::int32_t columns, std::int32_t height, std::uint32_t color,
+                                SampledChannel sampled, std::uint8_t* output,
+                                std::int32_t output_width, DrawnRows drawn)
+{
+    write_output_plane_columns_using(best_vector_unit(), plane, plane_width, columns, height,
+                                     color, sampled, output, output_width, drawn);
+}
+
+void write_output_plane_columns_using(VectorUnit unit, const std::uint8_t* plane,
+                                      std::int32_t plane_width, std::int32_t columns,
+                                      std::int32_t height, std::uint32_t color,
+                                      SampledChannel sampled, std::uint8_t* output,
+                                      std::int32_t output_width, DrawnRows drawn)
+{
+    if (columns < 1 || height < 1)
+        return;
+    const RowSpan span{static_cast<std::size_t>(columns), static_cast<std::size_t>(height),
+                       static_cast<std::size_t>(plane_width),
+                       static_cast<std::size_t>(output_width) * 4, drawn, true};
+    write_span(unit, plane, span, color, sampled, output);
 }

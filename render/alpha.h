@@ -77,3 +77,17 @@ void write_output_columns_using(VectorUnit unit, const std::uint8_t* bitmap,
                                 std::int32_t height, std::uint32_t color, SampledChannel sampled,
                                 std::uint8_t* output, std::int32_t output_width,
                                 DrawnRows drawn);
+
+// write_output_columns from a sample plane: one byte per pixel, the sampled
+// channel's, rows plane_width bytes apart, bottom-up.
+void write_output_plane_columns(const std::uint8_t* plane, std::int32_t plane_width,
+                                std::int32_t columns, std::int32_t height, std::uint32_t color,
+                                SampledChannel sampled, std::uint8_t* output,
+                                std::int32_t output_width, DrawnRows drawn);
+
+// The same with the given vector unit, which must be available.
+void write_output_plane_columns_using(VectorUnit unit, const std::uint8_t* plane,
+                                      std::int32_t plane_width, std::int32_t columns,
+                                      std::int32_t height, std::uint32_t color,
+                                      SampledChannel sampled, std::uint8_t* output,
+                                      std::int32_t output_width, DrawnRows drawn);

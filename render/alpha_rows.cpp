@@ -34,6 +34,22 @@ void convert_row_scalar(const std::uint8_t* source, std::size_t columns,
     convert_pixels(source, 0, columns, conversion, target);
 }
 
+void convert_plane_pixels(const std::uint8_t* source, std::size_t from, std::size_t to,
+                          const RowConversion& conversion, std::uint8_t* target)
+{
+    for (std::size_t x = from; x < to; ++x) {
+        const std::uint32_t pixel =
+            conversion.colour | alpha_by_reciprocal(conversion.reciprocal, source[x]) << 24;
+        std::memcpy(target + x * 4, &pixel, 4);
+    }
+}
+
+void convert_plane_row_scalar(const std::uint8_t* source, std::size_t columns,
+                              const RowConversion& conversion, std::uint8_t* target)
+{
+    convert_plane_pixels(source, 0, columns, conversion, target);
+}
+
 #if GLYPHKILN_X86
 // In 16-bit lanes, samples 0..255 make the signed pack and minimum exact; once
 // d is at most r the quotient is at most 256, which the unsigned byte pack
@@ -136,6 +152,56 @@ VECTOR_FUNCTION("sse2") void convert_row_sse2(const std::uint8_t* source, std::s
     convert_block_sse2(c, source + last * 4, target + last * 4);
 }
 
+// Sixteen plane samples: as convert_block_sse2, the samples already bytes.
+VECTOR_FUNCTION("sse2") inline void convert_plane_block_sse2(const Sse2Conversion& c,
+                                                             const std::uint8_t* source,
+                                                             std::uint8_t* target)
+{
+    auto* out = reinterpret_cast<__m128i*>(target);
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d[2] = {_mm_xor_si128(_mm_unpacklo_epi8(samples, zero), c.flip),
+                          _mm_xor_si128(_mm_unpackhi_epi8(samples, zero), c.flip)};
+    const __m128i apart = _mm_or_si128(d[0], d[1]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) == 0xFFFF) {
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(out + k, c.plain);
+        return;
+    }
+    __m128i alphas[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m128i near = _mm_min_epi16(d[k], c.range);
+        alphas[k] = _mm_add_epi16(_mm_mullo_epi16(near, c.magic_high),
+                                  _mm_mulhi_epu16(near, c.magic_low));
+    }
+    const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
+    const __m128i upper[2] = {_mm_unpacklo_epi8(c.red, alpha), _mm_unpackhi_epi8(c.red, alpha)};
+    for (int k = 0; k < 2; ++k) {
+        _mm_storeu_si128(out + 2 * k, _mm_unpacklo_epi16(c.green_blue, upper[k]));
+        _mm_storeu_si128(out + 2 * k + 1, _mm_unpackhi_epi16(c.green_blue, upper[k]));
+    }
+}
+
+// A row's last pixels as the block that ends with the row, as convert_row_sse2.
+VECTOR_FUNCTION("sse2") void convert_plane_row_sse2(const std::uint8_t* source,
+                                                    std::size_t columns,
+                                                    const RowConversion& conversion,
+                                                    std::uint8_t* target)
+{
+    if (columns < 16) {
+        convert_plane_pixels(source, 0, columns, conversion, target);
+        return;
+    }
+    const Sse2Conversion c = sse2_conversion(conversion);
+    std::size_t x = 0;
+    for (; x + 16 <= columns; x += 16)
+        convert_plane_block_sse2(c, source + x, target + x * 4);
+    if (x == columns)
+        return;
+    const std::size_t last = columns - 16;
+    convert_plane_block_sse2(c, source + last, target + last * 4);
+}
+
 // The same in 256-bit registers. Byte shuffles take the sampled byte of each
 // pixel into a 16-bit lane, the first of two registers into the low half of
 // each 128-bit half and the second into the high half: the order a signed
@@ -220,6 +286,63 @@ VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::s
     const std::size_t last = columns - 32;
     convert_block_avx2(c, source + last * 4, target + last * 4);
 }
+
+// Thirty-two plane samples. The unpacks work within 128-bit halves, so the
+// alphas come out in order and the pixels' halves are put in place at the end.
+VECTOR_FUNCTION("avx2") inline void convert_plane_block_avx2(const Avx2Conversion& c,
+                                                             const std::uint8_t* source,
+                                                             std::uint8_t* target)
+{
+    auto* out = reinterpret_cast<__m256i*>(target);
+    const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+    const __m256i zero = _mm256_setzero_si256();
+    // Per half: 0-7 | 16-23 and 8-15 | 24-31.
+    const __m256i d[2] = {_mm256_xor_si256(_mm256_unpacklo_epi8(samples, zero), c.flip),
+                          _mm256_xor_si256(_mm256_unpackhi_epi8(samples, zero), c.flip)};
+    const __m256i apart = _mm256_or_si256(d[0], d[1]);
+    if (_mm256_testz_si256(apart, apart)) {
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(out + k, c.plain);
+        return;
+    }
+    __m256i alphas[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256i near = _mm256_min_epi16(d[k], c.range);
+        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(near, c.magic_high),
+                                     _mm256_mulhi_epu16(near, c.magic_low));
+    }
+    // 0-15 | 16-31.
+    const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
+    const __m256i upper_low = _mm256_unpacklo_epi8(c.red, alpha);  // 0-7 | 16-23
+    const __m256i upper_high = _mm256_unpackhi_epi8(c.red, alpha); // 8-15 | 24-31
+    const __m256i p0 = _mm256_unpacklo_epi16(c.green_blue, upper_low);  // 0-3 | 16-19
+    const __m256i p1 = _mm256_unpackhi_epi16(c.green_blue, upper_low);  // 4-7 | 20-23
+    const __m256i p2 = _mm256_unpacklo_epi16(c.green_blue, upper_high); // 8-11 | 24-27
+    const __m256i p3 = _mm256_unpackhi_epi16(c.green_blue, upper_high); // 12-15 | 28-31
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+VECTOR_FUNCTION("avx2") void convert_plane_row_avx2(const std::uint8_t* source,
+                                                    std::size_t columns,
+                                                    const RowConversion& conversion,
+                                                    std::uint8_t* target)
+{
+    if (columns < 32) {
+        convert_plane_row_sse2(source, columns, conversion, target);
+        return;
+    }
+    const Avx2Conversion c = avx2_conversion(conversion);
+    std::size_t x = 0;
+    for (; x + 32 <= columns; x += 32)
+        convert_plane_block_avx2(c, source + x, target + x * 4);
+    if (x == columns)
+        return;
+    const std::size_t last = columns - 32;
+    convert_plane_block_avx2(c, source + last, target + last * 4);
+}
 #endif
 
 } // namespace
@@ -234,4 +357,16 @@ RowConverter row_converter(VectorUnit unit)
 #endif
     (void)unit;
     return convert_row_scalar;
+}
+
+RowConverter plane_row_converter(VectorUnit unit)
+{
+#if GLYPHKILN_X86
+    if (unit == VectorUnit::avx2)
+        return convert_plane_row_avx2;
+    if (unit == VectorUnit::sse2)
+        return convert_plane_row_sse2;
+#endif
+    (void)unit;
+    return convert_plane_row_scalar;
 }

@@ -30,3 +30,7 @@ using RowConverter = void (*)(const std::uint8_t* source, std::size_t columns,
 
 // unit must be available on this CPU.
 RowConverter row_converter(VectorUnit unit);
+
+// The same from a sample plane: source holds the sampled byte alone, one per
+// pixel (conversion.channel is not used).
+RowConverter plane_row_converter(VectorUnit unit);

@@ -26,6 +26,7 @@ COLORREF to_colorref(std::uint32_t color)
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
+#if defined(_WIN32)
 BITMAPINFO bitmap_header(std::int32_t width, std::int32_t height)
 {
     BITMAPINFO info{};
@@ -37,6 +38,7 @@ BITMAPINFO bitmap_header(std::int32_t width, std::int32_t height)
     info.bmiHeader.biCompression = BI_RGB;
     return info;
 }
+#endif
 
 // The buffer's byte count must be a 32-bit size, as on the product platform.
 bool fits_output_size(std::int32_t width, std::int32_t height)
@@ -125,10 +127,24 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
     const BandPlan bands = max_band_columns > 0
                                ? plan_bands_of(memory.dc, result.width, max_band_columns)
                                : plan_bands(memory.dc, result.width, result.height);
-    const BITMAPINFO header = bitmap_header(bands.columns, result.height);
+    const std::uint32_t color = static_cast<std::uint32_t>(params.color);
+    const Background background = contrast_background(color);
+    const SampledChannel sampled = choose_sampled_channel(color, background);
     void* bits = nullptr;
+#if defined(_WIN32)
+    const BITMAPINFO header = bitmap_header(bands.columns, result.height);
     SelectedObject bitmap{CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits,
                                            nullptr, 0)};
+#else
+    // Where the native path parts from Windows': only the sampled channel of
+    // each pixel is ever read back, and the grey blend works channel by
+    // channel, so natively the text is drawn into a plane of that channel's
+    // bytes, a quarter of the 32-bit bitmap, which the platform blends
+    // exactly as it blends that byte of the DIB. Same output bytes, a
+    // quarter of the memory filled, blended and read.
+    SelectedObject bitmap{
+        platform_create_sample_plane(bands.columns, result.height, sampled.channel, &bits)};
+#endif
     if (!bitmap.object || !bits) {
         result.width = STATUS_BITMAP_FAILED;
         result.height = 0;
@@ -147,16 +163,18 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
         return result;
     }
 
-    const std::uint32_t color = static_cast<std::uint32_t>(params.color);
-    const Background background = contrast_background(color);
-    const SampledChannel sampled = choose_sampled_channel(color, background);
     SetTextColor(memory.dc, to_colorref(color));
     SetBkMode(memory.dc, TRANSPARENT);
     // Each band is filled, drawn with the run moved left by the band's first
     // column and clipped by its bitmap, and converted into its columns.
     for (std::int32_t x0 = 0; x0 < result.width; x0 += bands.columns) {
+#if defined(_WIN32)
         fill_drawn_bitmap(memory.dc, static_cast<std::uint32_t*>(bits), bands.columns,
                           result.height, background_fill_value(background));
+#else
+        // A plane is always filled lazily: it has bits and is selected.
+        platform_fill_bitmap(memory.dc, background_fill_value(background));
+#endif
         // A drawing that failed is no picture to return: the memory error
         // when memory ran out in it, the module's own error otherwise.
         SetLastError(0);
@@ -170,10 +188,17 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
         // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
         GdiFlush();
         const std::int32_t columns = std::min(bands.columns, result.width - x0);
+#if defined(_WIN32)
         write_output_columns(static_cast<const std::uint8_t*>(bits), bands.columns, columns,
                              result.height, color, sampled,
                              output.bytes + static_cast<std::size_t>(x0) * 4, result.width,
                              drawn_rows(memory.dc));
+#else
+        write_output_plane_columns(static_cast<const std::uint8_t*>(bits), bands.columns,
+                                   columns, result.height, color, sampled,
+                                   output.bytes + static_cast<std::size_t>(x0) * 4,
+                                   result.width, drawn_rows(memory.dc));
+#endif
     }
     return result;
 }

@@ -79,6 +79,15 @@ struct BitmapRecord {
     // The size of the block bits points to, as it was made: it may serve a
     // smaller bitmap than it was made for.
     std::size_t bits_bytes = 0;
+    // Of a lazily filled bitmap, the columns inked_x0 <= x < inked_x1 that
+    // drawing has written since the fill (none when inked_x0 >= inked_x1):
+    // elsewhere the held rows still hold the fill, which glyphs are drawn
+    // over without checking their pixels.
+    mutable std::int64_t inked_x0 = 0;
+    mutable std::int64_t inked_x1 = 0;
+    // -1: 32-bit BGRx pixels; 0..2: one byte per pixel, that byte of them
+    // (platform_create_sample_plane).
+    int channel = -1;
 };
 
 struct DcRecord {

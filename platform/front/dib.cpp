@@ -238,6 +238,33 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     return reinterpret_cast<HBITMAP>(bitmap);
 }
 
+HBITMAP platform_create_sample_plane(int width, int height, int channel, void** bits)
+{
+    if (bits)
+        *bits = nullptr;
+    // The DIB it stands for must be one CreateDIBSection makes: a plane is
+    // refused where the DIB would be.
+    if (width <= 0 || height <= 0 || channel < 0 || channel > 2 ||
+        width > DIB_BYTES_MAX / 4 / height)
+        return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(std::int64_t{width} * height);
+    const SpareBlock memory = take_memory(bytes);
+    if (!memory.block)
+        return nullptr;
+    auto* bitmap = new (std::nothrow)
+        BitmapRecord{new_header(ObjectKind::bitmap), width, height, false, memory.block,
+                     false, 0, 0, 0, memory.bytes};
+    if (!bitmap) {
+        give_back(memory);
+        return nullptr;
+    }
+    bitmap->channel = channel;
+    register_object(&bitmap->header);
+    if (bits)
+        *bits = memory.block;
+    return reinterpret_cast<HBITMAP>(bitmap);
+}
+
 BOOL platform_fill_bitmap(HDC dc, DWORD value)
 {
     DcRecord* record = dc_record(dc);
@@ -248,6 +275,8 @@ BOOL platform_fill_bitmap(HDC dc, DWORD value)
     bitmap->fill = value;
     bitmap->held_y0 = 0;
     bitmap->held_y1 = 0;
+    bitmap->inked_x0 = 0;
+    bitmap->inked_x1 = 0;
     return TRUE;
 }
 

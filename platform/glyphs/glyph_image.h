@@ -25,6 +25,9 @@ struct BlendedGlyph {
     std::uint32_t value = 0;
     int text[3] = {};
     std::vector<std::uint32_t> pixels; // width * rows
+    // -1: pixels are 32-bit pixels; 0..2: the vector's bytes are that byte of
+    // each, one per pixel, for a sample plane.
+    int channel = -1;
 };
 
 struct GlyphImage {

@@ -17,7 +17,13 @@ namespace {
 std::uint8_t* row_pixels(const BitmapRecord& bitmap, std::int64_t y)
 {
     const std::int64_t row = bitmap.top_down ? y : bitmap.height - 1 - y;
-    return bitmap.bits + row * bitmap.width * 4;
+    return bitmap.bits + row * bitmap.width * (bitmap.channel < 0 ? 4 : 1);
+}
+
+// A sample plane's byte of a 32-bit pixel value.
+std::uint8_t channel_of(const BitmapRecord& bitmap, std::uint32_t value)
+{
+    return static_cast<std::uint8_t>(value >> (8 * bitmap.channel));
 }
 
 // The bitmap's memory comes from malloc, so it is 4-byte aligned: pixels are read and
@@ -156,7 +162,7 @@ const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& bl
     BlendedGlyph* kept = glyph.blended;
     if (!kept || !blends_kept_pixels(glyph))
         return nullptr;
-    const bool same = kept->ready && kept->value == plain.value &&
+    const bool same = kept->ready && kept->channel < 0 && kept->value == plain.value &&
                       std::equal(kept->text, kept->text + 3, blend.text);
     if (same)
         return kept->pixels.data();
@@ -175,6 +181,7 @@ const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& bl
     }
     kept->value = plain.value;
     std::copy(blend.text, blend.text + 3, kept->text);
+    kept->channel = -1;
     kept->ready = true;
     return kept->pixels.data();
 }
@@ -280,6 +287,31 @@ void fill_pixels(std::uint32_t* pixels, std::int64_t count, std::uint32_t value)
     std::fill(pixels, pixels + count, value);
 }
 
+// count bytes of a sample plane set to value, sixteen per step.
+void fill_bytes(std::uint8_t* bytes, std::int64_t count, std::uint8_t value)
+{
+#if defined(__SSE2__)
+    if (count >= 16) {
+        const __m128i sixteen = _mm_set1_epi8(static_cast<char>(value));
+        std::int64_t i = 0;
+        for (; count - i >= 64; i += 64) {
+            auto* line = reinterpret_cast<__m128i*>(bytes + i);
+            _mm_storeu_si128(line, sixteen);
+            _mm_storeu_si128(line + 1, sixteen);
+            _mm_storeu_si128(line + 2, sixteen);
+            _mm_storeu_si128(line + 3, sixteen);
+        }
+        for (; count - i >= 16; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), sixteen);
+        // The last ones as sixteen that end with the run.
+        if (i < count)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + count - 16), sixteen);
+        return;
+    }
+#endif
+    std::memset(bytes, value, static_cast<std::size_t>(count));
+}
+
 // Lazily filled bitmaps hold one band of whole rows, grown over every row a
 // drawing reaches (and any rows between): the background above and below
 // the glyphs is neither written here nor read by the conversion. Glyphs of a
@@ -299,7 +331,11 @@ bool hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
     // Rows a..b - 1, top-down, lie one after the other in memory either way.
     const auto fill_rows = [&](std::int64_t a, std::int64_t b) {
         const std::int64_t first = bitmap.top_down ? a : b - 1;
-        fill_pixels(row_values(bitmap, first), (b - a) * bitmap.width, bitmap.fill);
+        if (bitmap.channel >= 0)
+            fill_bytes(row_pixels(bitmap, first), (b - a) * bitmap.width,
+                       channel_of(bitmap, bitmap.fill));
+        else
+            fill_pixels(row_values(bitmap, first), (b - a) * bitmap.width, bitmap.fill);
     };
     if (y0 < bitmap.held_y0) {
         fill_rows(y0, bitmap.held_y0);
@@ -310,6 +346,18 @@ bool hold_rows(const BitmapRecord& bitmap, std::int64_t y0, std::int64_t y1)
         bitmap.held_y1 = static_cast<int>(y1);
     }
     return fresh;
+}
+
+// The columns of box count as drawn since the fill.
+void mark_inked(const BitmapRecord& bitmap, const PixelBox& box)
+{
+    if (bitmap.inked_x0 >= bitmap.inked_x1) {
+        bitmap.inked_x0 = box.x0;
+        bitmap.inked_x1 = box.x1;
+        return;
+    }
+    bitmap.inked_x0 = std::min(bitmap.inked_x0, box.x0);
+    bitmap.inked_x1 = std::max(bitmap.inked_x1, box.x1);
 }
 
 // For rows known to hold the plain value in every pixel.
@@ -335,6 +383,14 @@ __attribute__((always_inline)) inline void blit_box(
     const std::uint32_t* blended = blended_pixels(glyph, blend, plain);
     if (blended) {
         blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        if constexpr (held_of == all_held) {
+            // Every pixel on the plain value: the rows are the blended pixels.
+            const auto bytes = static_cast<std::size_t>(count) * sizeof *pixels;
+            for (std::int64_t py = box.y0; py < box.y1;
+                 ++py, pixels += row_step, blended += glyph.width)
+                std::memcpy(pixels, blended, bytes);
+            return;
+        }
         for (std::int64_t py = box.y0; py < box.y1;
              ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
             blit_blended_row<held_of>(blend, memo, plain, source, blended, pixels, count);
@@ -363,13 +419,36 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
 {
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
         return;
-    // Rows a lazy fill holds only from now on hold nothing but the fill:
-    // where that is the plain value, no pixel needs checking.
-    if (bitmap.lazy && hold_rows(bitmap, box.y0, box.y1) && plain.value == bitmap.fill) {
+    if (!bitmap.lazy) {
+        blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    // Rows a lazy fill holds only from now on, and columns no drawing has
+    // reached since the fill, hold nothing but the fill: where that is the
+    // plain value, no pixel there needs checking. Each pixel's result depends
+    // on its own value alone, so the box may be drawn in parts.
+    const bool fresh = hold_rows(bitmap, box.y0, box.y1);
+    const std::int64_t inked_x0 = bitmap.inked_x0;
+    const std::int64_t inked_x1 = bitmap.inked_x1;
+    mark_inked(bitmap, box);
+    if (plain.value != bitmap.fill) {
+        blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+        return;
+    }
+    const std::int64_t x0 = std::max(box.x0, inked_x0);
+    const std::int64_t x1 = std::min(box.x1, inked_x1);
+    if (fresh || x0 >= x1) {
         blit_box<store_plain, all_held>(bitmap, box, blend, memo, plain, glyph, x, y);
         return;
     }
-    blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
+    if (box.x0 < x0)
+        blit_box<store_plain, all_held>(bitmap, {box.x0, box.y0, x0, box.y1}, blend, memo,
+                                        plain, glyph, x, y);
+    blit_box<store_plain, held_of>(bitmap, {x0, box.y0, x1, box.y1}, blend, memo, plain, glyph,
+                                   x, y);
+    if (x1 < box.x1)
+        blit_box<store_plain, all_held>(bitmap, {x1, box.y0, box.x1, box.y1}, blend, memo,
+                                        plain, glyph, x, y);
 }
 
 void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
@@ -402,6 +481,268 @@ __attribute__((target("avx2"))) void blit_glyph_rows_wide(
 bool plain_stores_wide()
 {
     return plain_stores_available(PlainStores::wide);
+}
+
+// Sample planes: the same blend as on 32-bit pixels, one channel of it. A
+// pixel on the plain value's byte takes that byte of its result by coverage;
+// any other byte is blended as blend_value blends that channel.
+inline std::uint8_t plane_blend(const TextBlend& blend, int channel, int level, std::uint8_t d)
+{
+    return level < 2 ? d : static_cast<std::uint8_t>(blend_prepared(blend, channel, level, d));
+}
+
+inline std::uint8_t plane_plain(const std::uint8_t* by_step, std::uint8_t coverage)
+{
+    const int level = LEVELS.level[coverage];
+    return by_step[level > 0 ? level - 1 : 0];
+}
+
+// Sixteen or eight pixels on the plain byte, by shuffles of its level table.
+#if GLYPHKILN_X86
+__attribute__((target("ssse3"))) inline __m128i plane_plain_sixteen(const std::uint8_t* by_step,
+                                                                   __m128i coverage)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i seventeen = _mm_set1_epi16(17);
+    const __m128i low =
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(coverage, zero), seventeen), 8);
+    const __m128i high =
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(coverage, zero), seventeen), 8);
+    const __m128i steps = _mm_subs_epu8(_mm_packus_epi16(low, high), _mm_set1_epi8(1));
+    return _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(by_step)), steps);
+}
+#endif
+
+struct PlaneRow {
+    const TextBlend& blend;
+    const PlainBlend& plain_blend;
+    int channel;
+    std::uint8_t plain;
+    const std::uint8_t* by_step;
+};
+
+inline void plane_pixel(const PlaneRow& row, std::uint8_t coverage, std::uint8_t* pixel)
+{
+    if (*pixel == row.plain)
+        *pixel = plane_plain(row.by_step, coverage);
+    else
+        *pixel = plane_blend(row.blend, row.channel, LEVELS.level[coverage], *pixel);
+}
+
+#if GLYPHKILN_X86
+// Whole blocks of sixteen, then one of eight; gives the pixels done.
+__attribute__((target("ssse3"))) std::int64_t plane_grey_blocks(const PlaneRow& row,
+                                                                 const std::uint8_t* coverage,
+                                                                 std::uint8_t* pixels,
+                                                                 std::int64_t count,
+                                                                 bool all_plain)
+{
+    const __m128i plain = _mm_set1_epi8(static_cast<char>(row.plain));
+    std::int64_t i = 0;
+    for (; count - i >= 16; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())) == 0xFFFF)
+            continue;
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        if (all_plain ||
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), plain)) == 0xFFFF) {
+            _mm_storeu_si128(at, plane_plain_sixteen(row.by_step, sixteen));
+            continue;
+        }
+        for (int k = 0; k < 16; ++k)
+            plane_pixel(row, coverage[i + k], pixels + i + k);
+    }
+    if (count - i >= 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i));
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        if (all_plain ||
+            (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadl_epi64(at), plain)) & 0xFF) == 0xFF) {
+            _mm_storel_epi64(at, plane_plain_sixteen(row.by_step, eight));
+        } else {
+            for (int k = 0; k < 8; ++k)
+                plane_pixel(row, coverage[i + k], pixels + i + k);
+        }
+        i += 8;
+    }
+    return i;
+}
+#endif
+
+// The kept blended pixels of blended_pixels as one channel's bytes.
+const std::uint8_t* blended_plane_bytes(const GlyphImage& glyph, const TextBlend& blend,
+                                        const PlainBlend& plain, int channel)
+{
+    BlendedGlyph* kept = glyph.blended;
+    if (!kept || !blends_kept_pixels(glyph))
+        return nullptr;
+    const bool same = kept->ready && kept->channel == channel && kept->value == plain.value &&
+                      std::equal(kept->text, kept->text + 3, blend.text);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(kept->pixels.data());
+    if (same)
+        return bytes;
+    kept->ready = false;
+    const auto width = static_cast<std::size_t>(glyph.width);
+    const std::size_t count = width * static_cast<std::size_t>(glyph.rows);
+    try {
+        kept->pixels.resize((count + 3) / 4);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    bytes = reinterpret_cast<std::uint8_t*>(kept->pixels.data());
+    const std::uint8_t* by_step = plain.byte_by_step[channel];
+    std::uint8_t* out = bytes;
+    for (int r = 0; r < glyph.rows; ++r, out += width) {
+        const std::uint8_t* coverage = glyph.buffer + std::int64_t{r} * glyph.pitch;
+        for (std::size_t x = 0; x < width; ++x)
+            out[x] = plane_plain(by_step, coverage[x]);
+    }
+    kept->value = plain.value;
+    std::copy(blend.text, blend.text + 3, kept->text);
+    kept->channel = channel;
+    kept->ready = true;
+    return bytes;
+}
+
+// count bytes in blocks that may overlap: no call for a short row.
+inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::int64_t count)
+{
+    if (count >= 16) {
+        std::int64_t i = 0;
+        for (; count - i >= 16; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        if (i < count)
+            std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (std::int64_t i = 0; i < count; ++i)
+            to[i] = from[i];
+    }
+}
+
+// A grey row from the kept blended bytes: pixels on the plain byte take
+// theirs, others are blended.
+void plane_blended_row(const PlaneRow& row, const std::uint8_t* coverage,
+                       const std::uint8_t* blended, std::uint8_t* pixels, std::int64_t count,
+                       bool all_plain)
+{
+    if (all_plain) {
+        copy_short(pixels, blended, count);
+        return;
+    }
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i plain = _mm_set1_epi8(static_cast<char>(row.plain));
+    for (; count - i >= 16; i += 16) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), plain)) == 0xFFFF) {
+            _mm_storeu_si128(at, _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + i)));
+            continue;
+        }
+        for (int k = 0; k < 16; ++k) {
+            std::uint8_t* pixel = pixels + i + k;
+            *pixel = *pixel == row.plain ? blended[i + k]
+                                         : plane_blend(row.blend, row.channel,
+                                                       LEVELS.level[coverage[i + k]], *pixel);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint8_t* pixel = pixels + i;
+        *pixel = *pixel == row.plain
+                     ? blended[i]
+                     : plane_blend(row.blend, row.channel, LEVELS.level[coverage[i]], *pixel);
+    }
+}
+
+void plane_grey_row(const PlaneRow& row, const std::uint8_t* coverage, std::uint8_t* pixels,
+                    std::int64_t count, bool all_plain)
+{
+    std::int64_t i = 0;
+#if GLYPHKILN_X86
+    static const bool shuffles = plain_stores_available(PlainStores::shuffles);
+    if (shuffles)
+        i = plane_grey_blocks(row, coverage, pixels, count, all_plain);
+#endif
+    if (all_plain) {
+        for (; i < count; ++i)
+            pixels[i] = plane_plain(row.by_step, coverage[i]);
+        return;
+    }
+    for (; i < count; ++i)
+        plane_pixel(row, coverage[i], pixels + i);
+}
+
+// A glyph's rows in a sample plane, clipped to box (not empty); all_plain:
+// every pixel of box holds the plain byte.
+void blit_plane_box(const BitmapRecord& bitmap, const PixelBox& box, const PlaneRow& row,
+                    const GlyphImage& glyph, std::int64_t x, std::int64_t y, bool all_plain)
+{
+    const std::int64_t count = box.x1 - box.x0;
+    const std::int64_t row_step = bitmap.top_down ? bitmap.width : -std::int64_t{bitmap.width};
+    std::uint8_t* pixels = row_pixels(bitmap, box.y0) + box.x0;
+    const std::uint8_t* blended = blended_plane_bytes(glyph, row.blend, row.plain_blend, row.channel);
+    if (blended) {
+        blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        const std::uint8_t* source = glyph.buffer + (box.y0 - y) * glyph.pitch + (box.x0 - x);
+        for (std::int64_t py = box.y0; py < box.y1;
+             ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
+            plane_blended_row(row, source, blended, pixels, count, all_plain);
+        return;
+    }
+    for (std::int64_t py = box.y0; py < box.y1; ++py, pixels += row_step) {
+        const std::uint8_t* source = glyph.buffer + (py - y) * glyph.pitch;
+        if (glyph.mono) {
+            for (std::int64_t px = box.x0; px < box.x1; ++px) {
+                const std::int64_t gx = px - x;
+                if (source[gx >> 3] & (0x80 >> (gx & 7))) {
+                    std::uint8_t* pixel = pixels + (px - box.x0);
+                    *pixel = plane_blend(row.blend, row.channel, COVERAGE_LEVELS, *pixel);
+                }
+            }
+        } else {
+            plane_grey_row(row, source + (box.x0 - x), pixels, count, all_plain);
+        }
+    }
+}
+
+void blit_plane(const BitmapRecord& bitmap, const PixelBox& box, const TextBlend& blend,
+                const PlainBlend& plain, const GlyphImage& glyph, std::int64_t x, std::int64_t y)
+{
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return;
+    const int channel = bitmap.channel;
+    const PlaneRow row{blend, plain, channel, channel_of(bitmap, plain.value),
+                       plain.byte_by_step[channel]};
+    if (!bitmap.lazy) {
+        blit_plane_box(bitmap, box, row, glyph, x, y, false);
+        return;
+    }
+    // As blit_glyph_rows: fresh rows and columns not inked since the fill
+    // hold the fill.
+    const bool fresh = hold_rows(bitmap, box.y0, box.y1);
+    const std::int64_t inked_x0 = bitmap.inked_x0;
+    const std::int64_t inked_x1 = bitmap.inked_x1;
+    mark_inked(bitmap, box);
+    if (row.plain != channel_of(bitmap, bitmap.fill)) {
+        blit_plane_box(bitmap, box, row, glyph, x, y, false);
+        return;
+    }
+    const std::int64_t x0 = std::max(box.x0, inked_x0);
+    const std::int64_t x1 = std::min(box.x1, inked_x1);
+    if (fresh || x0 >= x1) {
+        blit_plane_box(bitmap, box, row, glyph, x, y, true);
+        return;
+    }
+    if (box.x0 < x0)
+        blit_plane_box(bitmap, {box.x0, box.y0, x0, box.y1}, row, glyph, x, y, true);
+    blit_plane_box(bitmap, {x0, box.y0, x1, box.y1}, row, glyph, x, y, false);
+    if (x1 < box.x1)
+        blit_plane_box(bitmap, {x1, box.y0, box.x1, box.y1}, row, glyph, x, y, true);
 }
 
 } // namespace
@@ -439,6 +780,10 @@ void blit_glyph_using(PlainStores stores, const BitmapRecord& bitmap, const Pixe
     if (!glyph.buffer)
         return;
     const PixelBox box = intersect(clip, {x, y, x + glyph.width, y + glyph.rows});
+    if (bitmap.channel >= 0) {
+        blit_plane(bitmap, box, blend, plain, glyph, x, y);
+        return;
+    }
 #if GLYPHKILN_X86
     if (stores == PlainStores::wide) {
         blit_glyph_rows_wide(bitmap, box, blend, memo, plain, glyph, x, y);
@@ -457,6 +802,12 @@ std::uint32_t pixel_value(const BitmapRecord& bitmap, std::int64_t x, std::int64
 {
     if (bitmap.lazy && (y < bitmap.held_y0 || y >= bitmap.held_y1))
         return bitmap.fill;
+    if (bitmap.channel >= 0) {
+        // The fill with this pixel's byte: only that byte is blended.
+        const int shift = 8 * bitmap.channel;
+        return (bitmap.fill & ~(std::uint32_t{0xFF} << shift)) |
+               std::uint32_t{row_pixels(bitmap, y)[x]} << shift;
+    }
     return row_values(bitmap, y)[x];
 }
 
@@ -466,8 +817,16 @@ void fill_box(const BitmapRecord& bitmap, const PixelBox& clip, const PixelBox& 
     const PixelBox visible = intersect(clip, box);
     if (visible.x0 >= visible.x1)
         return;
-    if (bitmap.lazy)
+    if (bitmap.lazy) {
         hold_rows(bitmap, visible.y0, visible.y1);
+        mark_inked(bitmap, visible);
+    }
+    if (bitmap.channel >= 0) {
+        for (std::int64_t py = visible.y0; py < visible.y1; ++py)
+            std::memset(row_pixels(bitmap, py) + visible.x0, bgr[bitmap.channel],
+                        static_cast<std::size_t>(visible.x1 - visible.x0));
+        return;
+    }
     for (std::int64_t py = visible.y0; py < visible.y1; ++py) {
         std::uint8_t* pixel = row_pixels(bitmap, py) + visible.x0 * 4;
         for (std::int64_t px = visible.x0; px < visible.x1; ++px, pixel += 4) {

@@ -107,6 +107,124 @@ TEST_P(LazyFill, HeldRowsHoldTheWholeFillsPixels)
     }
 }
 
+// A context drawing into a sample plane of one channel, released on every
+// path.
+struct PlaneContext {
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HBITMAP plane = nullptr;
+    HGDIOBJ old_font = nullptr;
+    HGDIOBJ old_plane = nullptr;
+    const std::uint8_t* bytes = nullptr;
+
+    PlaneContext(const FontSpec& spec, int channel)
+    {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        font = create_font(spec);
+        void* bits = nullptr;
+        plane = platform_create_sample_plane(WIDTH, HEIGHT, channel, &bits);
+        bytes = static_cast<const std::uint8_t*>(bits);
+        if (!dc || !font || !plane)
+            return;
+        old_font = SelectObject(dc, font);
+        old_plane = SelectObject(dc, plane);
+        SetBkMode(dc, TRANSPARENT);
+    }
+    ~PlaneContext()
+    {
+        if (old_plane)
+            SelectObject(dc, old_plane);
+        if (old_font)
+            SelectObject(dc, old_font);
+        if (plane)
+            DeleteObject(plane);
+        if (font)
+            DeleteObject(font);
+        if (dc)
+            DeleteDC(dc);
+    }
+    PlaneContext(const PlaneContext&) = delete;
+    PlaneContext& operator=(const PlaneContext&) = delete;
+};
+
+// The same strokes into a sample plane of each channel, twice each (the
+// second with the glyphs' kept pixels, made for the plane's channel and not
+// a 32-bit bitmap's): in the rows held, the plane's bytes are that byte of
+// the whole bitmap's pixels. A 32-bit bitmap drawn after the planes is drawn
+// as before them.
+TEST_P(LazyFill, SamplePlanesHoldTheirChannelOfTheWholeFill)
+{
+    const LazyCase& c = GetParam();
+    const int rows = c.top_down ? -HEIGHT : HEIGHT;
+    Canvas whole(c.font, WIDTH, rows, c.fill);
+    ASSERT_TRUE(whole.ok());
+    draw_strokes(whole, c);
+    for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        PlaneContext plane(c.font, channel);
+        ASSERT_TRUE(plane.dc && plane.font && plane.plane && plane.bytes);
+        if (c.opaque)
+            SetBkMode(plane.dc, 2);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "first drawing" : "drawn again");
+            ASSERT_TRUE(platform_fill_bitmap(plane.dc, c.fill));
+            for (const Stroke& stroke : c.strokes) {
+                const INT* advances =
+                    c.advances.size() >= stroke.text.size() ? c.advances.data() : nullptr;
+                SetTextColor(plane.dc, stroke.color);
+                ASSERT_TRUE(ExtTextOutW(plane.dc, stroke.x, stroke.y, 0, nullptr,
+                                        stroke.text.c_str(),
+                                        static_cast<UINT>(stroke.text.size()), advances));
+            }
+            int first = -1;
+            int last = -1;
+            ASSERT_TRUE(platform_drawn_rows(plane.dc, &first, &last));
+            ASSERT_LE(0, first);
+            ASSERT_LT(first, last);
+            ASSERT_LE(last, HEIGHT);
+            // Planes are bottom-up.
+            for (int y = HEIGHT - last; y < HEIGHT - first; ++y) {
+                const std::uint8_t* row =
+                    plane.bytes + static_cast<std::size_t>(HEIGHT - 1 - y) * WIDTH;
+                for (int x = 0; x < WIDTH; ++x)
+                    ASSERT_EQ(row[x], (whole.pixel(x, y) >> (8 * channel)) & 0xFF)
+                        << "x " << x << " y " << y;
+            }
+        }
+    }
+    Canvas again(c.font, WIDTH, rows, c.fill);
+    ASSERT_TRUE(again.ok());
+    draw_strokes(again, c);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            ASSERT_EQ(again.pixel(x, y), whole.pixel(x, y)) << "x " << x << " y " << y;
+}
+
+// Planes are made only of a channel of a pixel, and of a size whose 32-bit
+// DIB section the layer makes: a drawing fails where it would fail on a DIB.
+TEST(LazyFill, SamplePlanesOfChannelsAndSizesThatExist)
+{
+    const struct {
+        int width, height, channel;
+    } refused[] = {{10, 10, -1}, {10, 10, 3}, {0, 10, 0}, {10, 0, 1}, {-4, 10, 2}, {10, -4, 2},
+                   {16 * 1024, 8 * 1024 + 1, 1}, {128 * 1024 * 1024 + 1, 1, 0}};
+    for (const auto& r : refused) {
+        void* bits = reinterpret_cast<void*>(1);
+        EXPECT_EQ(platform_create_sample_plane(r.width, r.height, r.channel, &bits), nullptr)
+            << r.width << " x " << r.height << ", channel " << r.channel;
+        EXPECT_EQ(bits, nullptr);
+    }
+    // The largest DIB the layer makes, 512 MiB, is a plane of 128 MiB.
+    void* bits = nullptr;
+    HBITMAP largest = platform_create_sample_plane(16 * 1024, 8 * 1024, 2, &bits);
+    EXPECT_NE(largest, nullptr);
+    EXPECT_NE(bits, nullptr);
+    if (largest)
+        DeleteObject(largest);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drawings, LazyFill, testing::ValuesIn(lazy_cases),
                          [](const testing::TestParamInfo<LazyCase>& info) {
                              return std::string(info.param.name);
