@@ -74,20 +74,12 @@ VECTOR_FUNCTION("sse2") inline Sse2Conversion sse2_conversion(const RowConversio
             _mm_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
-// Sixteen pixels: most of a picture is background, whose samples lie at
-// distance 0 and need no arithmetic after that.
-VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
-                                                       const std::uint8_t* source,
-                                                       std::uint8_t* target)
+// Sixteen pixels from their samples' distances in 16-bit lanes (pixels 0-7,
+// then 8-15): most of a picture is background, whose samples lie at distance
+// 0 and need no arithmetic after that.
+VECTOR_FUNCTION("sse2") inline void store_block_sse2(const Sse2Conversion& c, const __m128i d[2],
+                                                     __m128i* out)
 {
-    const auto* from = reinterpret_cast<const __m128i*>(source);
-    auto* out = reinterpret_cast<__m128i*>(target);
-    __m128i samples[4];
-    for (int k = 0; k < 4; ++k)
-        samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(from + k), c.shift), c.byte_mask);
-    __m128i d[2];
-    for (int k = 0; k < 2; ++k)
-        d[k] = _mm_xor_si128(_mm_packs_epi32(samples[2 * k], samples[2 * k + 1]), c.flip);
     const __m128i apart = _mm_or_si128(d[0], d[1]);
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, _mm_setzero_si128())) == 0xFFFF) {
         for (int k = 0; k < 4; ++k)
@@ -106,6 +98,22 @@ VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
         _mm_storeu_si128(out + 2 * k, _mm_unpacklo_epi16(c.green_blue, upper[k]));
         _mm_storeu_si128(out + 2 * k + 1, _mm_unpackhi_epi16(c.green_blue, upper[k]));
     }
+}
+
+// Sixteen pixels.
+VECTOR_FUNCTION("sse2") inline void convert_block_sse2(const Sse2Conversion& c,
+                                                       const std::uint8_t* source,
+                                                       std::uint8_t* target)
+{
+    const auto* from = reinterpret_cast<const __m128i*>(source);
+    auto* out = reinterpret_cast<__m128i*>(target);
+    __m128i samples[4];
+    for (int k = 0; k < 4; ++k)
+        samples[k] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(from + k), c.shift), c.byte_mask);
+    __m128i d[2];
+    for (int k = 0; k < 2; ++k)
+        d[k] = _mm_xor_si128(_mm_packs_epi32(samples[2 * k], samples[2 * k + 1]), c.flip);
+    store_block_sse2(c, d, out);
 }
 
 // Eight pixels from source, for rows narrower than a block.
@@ -162,24 +170,7 @@ VECTOR_FUNCTION("sse2") inline void convert_plane_block_sse2(const Sse2Conversio
     const __m128i zero = _mm_setzero_si128();
     const __m128i d[2] = {_mm_xor_si128(_mm_unpacklo_epi8(samples, zero), c.flip),
                           _mm_xor_si128(_mm_unpackhi_epi8(samples, zero), c.flip)};
-    const __m128i apart = _mm_or_si128(d[0], d[1]);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) == 0xFFFF) {
-        for (int k = 0; k < 4; ++k)
-            _mm_storeu_si128(out + k, c.plain);
-        return;
-    }
-    __m128i alphas[2];
-    for (int k = 0; k < 2; ++k) {
-        const __m128i near = _mm_min_epi16(d[k], c.range);
-        alphas[k] = _mm_add_epi16(_mm_mullo_epi16(near, c.magic_high),
-                                  _mm_mulhi_epu16(near, c.magic_low));
-    }
-    const __m128i alpha = _mm_packus_epi16(alphas[0], alphas[1]);
-    const __m128i upper[2] = {_mm_unpacklo_epi8(c.red, alpha), _mm_unpackhi_epi8(c.red, alpha)};
-    for (int k = 0; k < 2; ++k) {
-        _mm_storeu_si128(out + 2 * k, _mm_unpacklo_epi16(c.green_blue, upper[k]));
-        _mm_storeu_si128(out + 2 * k + 1, _mm_unpackhi_epi16(c.green_blue, upper[k]));
-    }
+    store_block_sse2(c, d, out);
 }
 
 // A row's last pixels as the block that ends with the row, as convert_row_sse2.
@@ -233,6 +224,28 @@ VECTOR_FUNCTION("avx2") inline Avx2Conversion avx2_conversion(const RowConversio
             _mm256_set1_epi32(static_cast<int>(conversion.colour))};
 }
 
+// The alphas of thirty-two pixels from their samples' distances, packed to
+// bytes in the order of the two registers' lanes; false, with the block
+// stored, when all of it is background.
+VECTOR_FUNCTION("avx2") inline bool block_alphas_avx2(const Avx2Conversion& c, const __m256i d[2],
+                                                     __m256i* out, __m256i* alpha)
+{
+    const __m256i apart = _mm256_or_si256(d[0], d[1]);
+    if (_mm256_testz_si256(apart, apart)) {
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(out + k, c.plain);
+        return false;
+    }
+    __m256i alphas[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256i near = _mm256_min_epi16(d[k], c.range);
+        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(near, c.magic_high),
+                                     _mm256_mulhi_epu16(near, c.magic_low));
+    }
+    *alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
+    return true;
+}
+
 // Thirty-two pixels: as the SSE2 block, the background found from the distances.
 VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
                                                        const std::uint8_t* source,
@@ -247,19 +260,9 @@ VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
                             _mm256_shuffle_epi8(_mm256_loadu_si256(from + 2 * k + 1), c.to_high));
         d[k] = _mm256_xor_si256(samples, c.flip);
     }
-    const __m256i apart = _mm256_or_si256(d[0], d[1]);
-    if (_mm256_testz_si256(apart, apart)) {
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_si256(out + k, c.plain);
+    __m256i alpha;
+    if (!block_alphas_avx2(c, d, out, &alpha))
         return;
-    }
-    __m256i alphas[2];
-    for (int k = 0; k < 2; ++k) {
-        const __m256i near = _mm256_min_epi16(d[k], c.range);
-        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(near, c.magic_high),
-                                     _mm256_mulhi_epu16(near, c.magic_low));
-    }
-    const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
     const __m256i upper[2] = {_mm256_unpacklo_epi8(c.red, alpha),
                               _mm256_unpackhi_epi8(c.red, alpha)};
     for (int k = 0; k < 2; ++k) {
@@ -299,20 +302,10 @@ VECTOR_FUNCTION("avx2") inline void convert_plane_block_avx2(const Avx2Conversio
     // Per half: 0-7 | 16-23 and 8-15 | 24-31.
     const __m256i d[2] = {_mm256_xor_si256(_mm256_unpacklo_epi8(samples, zero), c.flip),
                           _mm256_xor_si256(_mm256_unpackhi_epi8(samples, zero), c.flip)};
-    const __m256i apart = _mm256_or_si256(d[0], d[1]);
-    if (_mm256_testz_si256(apart, apart)) {
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_si256(out + k, c.plain);
+    __m256i alpha;
+    if (!block_alphas_avx2(c, d, out, &alpha))
         return;
-    }
-    __m256i alphas[2];
-    for (int k = 0; k < 2; ++k) {
-        const __m256i near = _mm256_min_epi16(d[k], c.range);
-        alphas[k] = _mm256_add_epi16(_mm256_mullo_epi16(near, c.magic_high),
-                                     _mm256_mulhi_epu16(near, c.magic_low));
-    }
-    // 0-15 | 16-31.
-    const __m256i alpha = _mm256_packus_epi16(alphas[0], alphas[1]);
+    // alpha: 0-15 | 16-31.
     const __m256i upper_low = _mm256_unpacklo_epi8(c.red, alpha);  // 0-7 | 16-23
     const __m256i upper_high = _mm256_unpackhi_epi8(c.red, alpha); // 8-15 | 24-31
     const __m256i p0 = _mm256_unpacklo_epi16(c.green_blue, upper_low);  // 0-3 | 16-19
