@@ -47,6 +47,21 @@ bool small_bitmap(const FT_GlyphSlot slot, long x_advance, long y_advance)
            fits_char(x_advance) && fits_char(y_advance);
 }
 
+// The slot's rendered bitmap; points into the slot.
+GlyphImage slot_image(FT_GlyphSlot slot, int advance)
+{
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const bool drawable = bitmap.buffer && drawable_format(bitmap.pixel_mode);
+    return GlyphImage{drawable ? bitmap.buffer : nullptr,
+                      bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch,
+                      static_cast<int>(bitmap.width),
+                      static_cast<int>(bitmap.rows),
+                      slot->bitmap_left,
+                      slot->bitmap_top,
+                      bitmap.pixel_mode == FT_PIXEL_MODE_MONO,
+                      advance};
+}
+
 // The glyph rendered by FreeType as its caches rendered it; image points
 // into the face's slot, valid until the next load from the face.
 bool freetype_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode mode,
@@ -59,21 +74,12 @@ bool freetype_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode 
     const FT_GlyphSlot slot = size->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP)
         return false;
-    const FT_Bitmap& bitmap = slot->bitmap;
     const long x_rounded = (slot->advance.x + 32) >> 6;
     const long y_rounded = (slot->advance.y + 32) >> 6;
     const int advance = ppem <= SBIT_PPEM_MAX && small_bitmap(slot, x_rounded, y_rounded)
                             ? static_cast<int>(x_rounded)
                             : slot_advance(slot, mode);
-    const bool drawable = bitmap.buffer && drawable_format(bitmap.pixel_mode);
-    *image = GlyphImage{drawable ? bitmap.buffer : nullptr,
-                        bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch,
-                        static_cast<int>(bitmap.width),
-                        static_cast<int>(bitmap.rows),
-                        slot->bitmap_left,
-                        slot->bitmap_top,
-                        bitmap.pixel_mode == FT_PIXEL_MODE_MONO,
-                        advance};
+    *image = slot_image(slot, advance);
     return true;
 }
 
@@ -90,16 +96,7 @@ bool synthetic_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode
     if (!slot || unless_out_of_memory(face.source, FT_Render_Glyph(
                      slot, mode == GlyphMode::mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)))
         return false;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const bool drawable = bitmap.buffer && drawable_format(bitmap.pixel_mode);
-    *image = GlyphImage{drawable ? bitmap.buffer : nullptr,
-                        bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch,
-                        static_cast<int>(bitmap.width),
-                        static_cast<int>(bitmap.rows),
-                        slot->bitmap_left,
-                        slot->bitmap_top,
-                        bitmap.pixel_mode == FT_PIXEL_MODE_MONO,
-                        slot_advance(slot, mode)};
+    *image = slot_image(slot, slot_advance(slot, mode));
     ++cache_stats.own_renders;
     return true;
 }
