@@ -2,9 +2,9 @@
 
 #include "platform/platform.h"
 #include "render/alpha.h"
+#include "render/band_bitmap.h"
 #include "render/band_plan.h"
 #include "render/cluster_layout.h"
-#include "render/drawn_rows.h"
 #include "render/gdi_guards.h"
 #include "render/output_buffer.h"
 
@@ -25,20 +25,6 @@ COLORREF to_colorref(std::uint32_t color)
 {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
-
-#if defined(_WIN32)
-BITMAPINFO bitmap_header(std::int32_t width, std::int32_t height)
-{
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height; // positive: bottom-up rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-#endif
 
 // The buffer's byte count must be a 32-bit size, as on the product platform.
 bool fits_output_size(std::int32_t width, std::int32_t height)
@@ -131,20 +117,7 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
     const Background background = contrast_background(color);
     const SampledChannel sampled = choose_sampled_channel(color, background);
     void* bits = nullptr;
-#if defined(_WIN32)
-    const BITMAPINFO header = bitmap_header(bands.columns, result.height);
-    SelectedObject bitmap{CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits,
-                                           nullptr, 0)};
-#else
-    // Where the native path parts from Windows': only the sampled channel of
-    // each pixel is ever read back, and the grey blend works channel by
-    // channel, so natively the text is drawn into a plane of that channel's
-    // bytes, a quarter of the 32-bit bitmap, which the platform blends
-    // exactly as it blends that byte of the DIB. Same output bytes, a
-    // quarter of the memory filled, blended and read.
-    SelectedObject bitmap{
-        platform_create_sample_plane(bands.columns, result.height, sampled.channel, &bits)};
-#endif
+    SelectedObject bitmap{create_band_bitmap(bands.columns, result.height, sampled, &bits)};
     if (!bitmap.object || !bits) {
         result.width = STATUS_BITMAP_FAILED;
         result.height = 0;
@@ -168,13 +141,8 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
     // Each band is filled, drawn with the run moved left by the band's first
     // column and clipped by its bitmap, and converted into its columns.
     for (std::int32_t x0 = 0; x0 < result.width; x0 += bands.columns) {
-#if defined(_WIN32)
-        fill_drawn_bitmap(memory.dc, static_cast<std::uint32_t*>(bits), bands.columns,
-                          result.height, background_fill_value(background));
-#else
-        // A plane is always filled lazily: it has bits and is selected.
-        platform_fill_bitmap(memory.dc, background_fill_value(background));
-#endif
+        fill_band_bitmap(memory.dc, bits, bands.columns, result.height,
+                         background_fill_value(background));
         // A drawing that failed is no picture to return: the memory error
         // when memory ran out in it, the module's own error otherwise.
         SetLastError(0);
@@ -188,17 +156,8 @@ DrawResult render(lua_State* L, const wchar_t* text, const wchar_t* face,
         // Windows may batch GDI drawing, and the DIB memory is read by the CPU next.
         GdiFlush();
         const std::int32_t columns = std::min(bands.columns, result.width - x0);
-#if defined(_WIN32)
-        write_output_columns(static_cast<const std::uint8_t*>(bits), bands.columns, columns,
-                             result.height, color, sampled,
-                             output.bytes + static_cast<std::size_t>(x0) * 4, result.width,
-                             drawn_rows(memory.dc));
-#else
-        write_output_plane_columns(static_cast<const std::uint8_t*>(bits), bands.columns,
-                                   columns, result.height, color, sampled,
-                                   output.bytes + static_cast<std::size_t>(x0) * 4,
-                                   result.width, drawn_rows(memory.dc));
-#endif
+        write_band_columns(memory.dc, bits, bands.columns, columns, result.height, color, sampled,
+                           output.bytes + static_cast<std::size_t>(x0) * 4, result.width);
     }
     return result;
 }
