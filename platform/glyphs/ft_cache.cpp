@@ -12,10 +12,12 @@
 #include FT_GASP_H
 #include FT_MODULE_H
 
+std::atomic<bool (*)()> freetype_allocation_fails{nullptr};
+
 namespace {
 
 // Per thread, so kept small: an open face costs up to about half a MiB (a
-// CJK face's tables) and the pages of its file that it maps. Faces are needed
+// CJK face's tables, read from its file). Faces are needed
 // only to render a glyph the store lacks, for a character map miss and for a
 // face's first gasp answer on the thread, so a run's base, fallback and emoji
 // faces are enough; a size is made again only to render.
@@ -31,12 +33,18 @@ std::atomic<int> cache_threads{0};
 // its caches report that only as a missing face or glyph. Constant-initialised.
 thread_local bool memory_ran_out = false;
 
+bool allocation_fails()
+{
+    const auto fails = freetype_allocation_fails.load(std::memory_order_relaxed);
+    return fails && fails();
+}
+
 // Zeroed blocks: FTC_Manager_New (2.12.1) leaves cur_weight unset, and on
 // recycled memory the manager then flushes every node on each insertion.
 void* zeroed_alloc(FT_Memory, long size)
 {
     ++cache_stats.freetype_allocations;
-    void* block = std::calloc(1, static_cast<std::size_t>(size));
+    void* block = allocation_fails() ? nullptr : std::calloc(1, static_cast<std::size_t>(size));
     if (!block)
         memory_ran_out = true;
     return block;
@@ -50,7 +58,8 @@ void plain_free(FT_Memory, void* block)
 void* plain_realloc(FT_Memory, long, long new_size, void* block)
 {
     ++cache_stats.freetype_allocations;
-    void* moved = std::realloc(block, static_cast<std::size_t>(new_size));
+    void* moved =
+        allocation_fails() ? nullptr : std::realloc(block, static_cast<std::size_t>(new_size));
     if (!moved)
         memory_ran_out = true;
     return moved;

@@ -12,6 +12,7 @@
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 
+#include <atomic>
 #include <cstdint>
 
 
@@ -52,6 +53,10 @@ FT_Error unless_out_of_memory(FT_Error error);
 // The same for work on the face: it is let go from the thread's caches first,
 // as FreeType may leave it unusable (its glyph slot) when memory ran out in it.
 FT_Error unless_out_of_memory(FaceSource* source, FT_Error error);
+
+// Set by tests that make FreeType's allocations fail: when it gives true, the
+// allocation at hand fails. Null in use; constant-initialised.
+extern std::atomic<bool (*)()> freetype_allocation_fails;
 
 // The opened face, its tables read; null when the file cannot be opened.
 // Valid until the next call into the cache. These three throw std::bad_alloc

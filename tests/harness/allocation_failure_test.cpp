@@ -8,6 +8,7 @@
 // stays alive, the thread's next call gives the unharmed results, and the
 // thread leaves no caches behind when it ends.
 #include "module/glyphkiln.h"
+#include "platform/glyphs/ft_cache.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -29,6 +30,7 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,8 @@ thread_local long allocations_until_failure = -1; // < 0: not armed
 thread_local long allocations_counted = 0;
 thread_local bool failure_made = false;
 thread_local Failure failure_kind = Failure::bad_alloc;
+// Whether FreeType's own allocations count too (and may be the one to fail).
+thread_local bool freetype_counts = false;
 
 __attribute__((noinline)) void debug_failure_point() { asm volatile(""); }
 // True when this allocation is the one to fail.
@@ -53,6 +57,11 @@ bool fail_this_one()
     failure_made = true;
     debug_failure_point();
     return true;
+}
+
+bool freetype_allocation_fails_here()
+{
+    return freetype_counts && fail_this_one();
 }
 
 void* allocate(std::size_t size, std::size_t alignment)
@@ -262,12 +271,13 @@ struct Trial {
 };
 
 // On a thread of its own, which ends (and releases its caches) with it.
-Trial run_trial(const Call& c, long index, bool warm, Failure kind)
+Trial run_trial(const Call& c, long index, bool warm, Failure kind, bool freetype)
 {
     Trial t;
     const QuietStdout quiet;
     std::thread([&] {
         State state;
+        freetype_counts = freetype;
         if (warm)
             draw(state, c);
         failure_kind = kind;
@@ -293,17 +303,18 @@ struct Sweep {
     std::string status_indices;
 };
 
-Sweep sweep(const Call& c, bool warm, Failure kind)
+Sweep sweep(const Call& c, bool warm, Failure kind, bool freetype = false)
 {
     SCOPED_TRACE(std::string(c.name) + (warm ? ", drawn before" : ", first call of its thread"));
-    const Trial unharmed = run_trial(c, -1, warm, kind);
+    freetype_allocation_fails.store(freetype_allocation_fails_here);
+    const Trial unharmed = run_trial(c, -1, warm, kind, freetype);
     const Outcome& reference = unharmed.outcome;
     EXPECT_EQ(reference.error, "");
     EXPECT_EQ(unharmed.next, reference) << describe(unharmed.next);
     const int caches_before = platform_thread_caches();
     Sweep s;
     for (long index = 0;; ++index) {
-        const Trial t = run_trial(c, index, warm, kind);
+        const Trial t = run_trial(c, index, warm, kind, freetype);
         if (!t.failed_one) {
             EXPECT_EQ(t.outcome, reference) << describe(t.outcome);
             s.indices = index;
@@ -351,6 +362,38 @@ TEST_P(AllocationFailure, EveryIndexGivesTheResultsOrTheMemoryError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AllocationFailure, testing::ValuesIn(calls),
+                         [](const testing::TestParamInfo<Call>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// FreeType's own allocations fail in turn as well, through the hook its
+// allocator asks: FreeType reports some shortages only as a missing face or
+// glyph, or not at all (a driver it could not add). The large call is left
+// out: FreeType 2.12.1 reads through a null pointer inside FT_Load_Glyph when
+// an allocation fails there at that size.
+std::vector<Call> calls_but_large()
+{
+    std::vector<Call> some;
+    for (const Call& c : calls)
+        if (std::string(c.name) != "large")
+            some.push_back(c);
+    return some;
+}
+
+class FreeTypeAllocationFailure : public testing::TestWithParam<Call> {};
+
+TEST_P(FreeTypeAllocationFailure, EveryIndexGivesTheResultsOrTheMemoryError)
+{
+    for (bool warm : {false, true}) {
+        const Sweep s = sweep(GetParam(), warm, Failure::bad_alloc, true);
+        std::printf("%s with FreeType's, %s: %ld allocations, %ld failed the call, %ld did not, "
+                    "-2 %ld, -3 %ld\n",
+                    GetParam().name, warm ? "drawn before" : "first call", s.indices, s.errors,
+                    s.unharmed, s.no_font, s.no_bitmap);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FreeTypeAllocationFailure, testing::ValuesIn(calls_but_large()),
                          [](const testing::TestParamInfo<Call>& info) {
                              return std::string(info.param.name);
                          });
