@@ -17,10 +17,10 @@ std::atomic<bool (*)()> freetype_allocation_fails{nullptr};
 namespace {
 
 // Per thread, so kept small: an open face costs up to about half a MiB (a
-// CJK face's tables, read from its file). Faces are needed
-// only to render a glyph the store lacks, for a character map miss and for a
-// face's first gasp answer on the thread, so a run's base, fallback and emoji
-// faces are enough; a size is made again only to render.
+// CJK face's tables, read from its file). Faces are needed only to render a
+// glyph the store lacks, for a character map miss and for a face's first gasp
+// answer on the thread, so a run's base, fallback and emoji faces are enough;
+// a size is made again only to render.
 constexpr FT_UInt MAX_FACES = 3;
 constexpr FT_UInt MAX_SIZES = 4;
 // Only the character maps' nodes count here (the glyphs are the store's).

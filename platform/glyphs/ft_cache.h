@@ -55,7 +55,8 @@ FT_Error unless_out_of_memory(FT_Error error);
 FT_Error unless_out_of_memory(FaceSource* source, FT_Error error);
 
 // Set by tests that make FreeType's allocations fail: when it gives true, the
-// allocation at hand fails. Null in use; constant-initialised.
+// allocation at hand fails. Null in use; constant-initialised, atomic, set
+// before any thread draws.
 extern std::atomic<bool (*)()> freetype_allocation_fails;
 
 // The opened face, its tables read; null when the file cannot be opened.
