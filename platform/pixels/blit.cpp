@@ -153,7 +153,22 @@ __attribute__((always_inline)) inline void blit_grey_row_with(
 
 // Glyph images small enough (blends_kept_pixels), kept where they are drawn
 // again, keep their pixels blended over the plain value: later rows on it
-// are copies.
+// are copies. channel: -1 for 32-bit pixels, else a sample plane's bytes.
+bool kept_for(const BlendedGlyph& kept, const TextBlend& blend, const PlainBlend& plain,
+              int channel)
+{
+    return kept.ready && kept.channel == channel && kept.value == plain.value &&
+           std::equal(kept.text, kept.text + 3, blend.text);
+}
+
+void keep_for(BlendedGlyph& kept, const TextBlend& blend, const PlainBlend& plain, int channel)
+{
+    kept.value = plain.value;
+    std::copy(blend.text, blend.text + 3, kept.text);
+    kept.channel = channel;
+    kept.ready = true;
+}
+
 // The kept blended pixels of glyph over plain in blend's colour, made when
 // missing; null for images without room, mono or narrower than a block.
 const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& blend,
@@ -162,9 +177,7 @@ const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& bl
     BlendedGlyph* kept = glyph.blended;
     if (!kept || !blends_kept_pixels(glyph))
         return nullptr;
-    const bool same = kept->ready && kept->channel < 0 && kept->value == plain.value &&
-                      std::equal(kept->text, kept->text + 3, blend.text);
-    if (same)
+    if (kept_for(*kept, blend, plain, -1))
         return kept->pixels.data();
     kept->ready = false;
     const auto width = static_cast<std::size_t>(glyph.width);
@@ -179,10 +192,7 @@ const std::uint32_t* blended_pixels(const GlyphImage& glyph, const TextBlend& bl
         for (std::size_t x = 0; x < width; ++x)
             out[x] = plain.by_coverage[coverage[x]];
     }
-    kept->value = plain.value;
-    std::copy(blend.text, blend.text + 3, kept->text);
-    kept->channel = -1;
-    kept->ready = true;
+    keep_for(*kept, blend, plain, -1);
     return kept->pixels.data();
 }
 
@@ -360,6 +370,46 @@ void mark_inked(const BitmapRecord& bitmap, const PixelBox& box)
     bitmap.inked_x1 = std::max(bitmap.inked_x1, box.x1);
 }
 
+// A part of a glyph's box: every pixel of it on the plain value, or to be
+// checked.
+struct BoxPart {
+    PixelBox box;
+    bool all_plain;
+};
+
+struct BoxParts {
+    BoxPart part[3];
+    int count;
+};
+
+// The parts of box (not empty) to draw, left to right. Rows a lazy fill holds
+// only from now on, and columns no drawing has reached since the fill, hold
+// nothing but the fill: where that is the plain value, no pixel there needs
+// checking. Each pixel's result depends on its own value alone, so the box
+// may be drawn in parts. Marks the box's rows held and its columns inked.
+BoxParts parts_to_draw(const BitmapRecord& bitmap, const PixelBox& box, bool fill_is_plain)
+{
+    if (!bitmap.lazy)
+        return {{{box, false}}, 1};
+    const bool fresh = hold_rows(bitmap, box.y0, box.y1);
+    const std::int64_t inked_x0 = bitmap.inked_x0;
+    const std::int64_t inked_x1 = bitmap.inked_x1;
+    mark_inked(bitmap, box);
+    if (!fill_is_plain)
+        return {{{box, false}}, 1};
+    const std::int64_t x0 = std::max(box.x0, inked_x0);
+    const std::int64_t x1 = std::min(box.x1, inked_x1);
+    if (fresh || x0 >= x1)
+        return {{{box, true}}, 1};
+    BoxParts parts{};
+    if (box.x0 < x0)
+        parts.part[parts.count++] = {{box.x0, box.y0, x0, box.y1}, true};
+    parts.part[parts.count++] = {{x0, box.y0, x1, box.y1}, false};
+    if (x1 < box.x1)
+        parts.part[parts.count++] = {{x1, box.y0, box.x1, box.y1}, true};
+    return parts;
+}
+
 // For rows known to hold the plain value in every pixel.
 inline int all_held(const std::uint32_t*, std::uint32_t) { return ALL_EIGHT; }
 
@@ -419,36 +469,14 @@ __attribute__((always_inline)) inline void blit_glyph_rows(
 {
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
         return;
-    if (!bitmap.lazy) {
-        blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
-        return;
+    const BoxParts parts = parts_to_draw(bitmap, box, plain.value == bitmap.fill);
+    for (int i = 0; i < parts.count; ++i) {
+        const BoxPart& part = parts.part[i];
+        if (part.all_plain)
+            blit_box<store_plain, all_held>(bitmap, part.box, blend, memo, plain, glyph, x, y);
+        else
+            blit_box<store_plain, held_of>(bitmap, part.box, blend, memo, plain, glyph, x, y);
     }
-    // Rows a lazy fill holds only from now on, and columns no drawing has
-    // reached since the fill, hold nothing but the fill: where that is the
-    // plain value, no pixel there needs checking. Each pixel's result depends
-    // on its own value alone, so the box may be drawn in parts.
-    const bool fresh = hold_rows(bitmap, box.y0, box.y1);
-    const std::int64_t inked_x0 = bitmap.inked_x0;
-    const std::int64_t inked_x1 = bitmap.inked_x1;
-    mark_inked(bitmap, box);
-    if (plain.value != bitmap.fill) {
-        blit_box<store_plain, held_of>(bitmap, box, blend, memo, plain, glyph, x, y);
-        return;
-    }
-    const std::int64_t x0 = std::max(box.x0, inked_x0);
-    const std::int64_t x1 = std::min(box.x1, inked_x1);
-    if (fresh || x0 >= x1) {
-        blit_box<store_plain, all_held>(bitmap, box, blend, memo, plain, glyph, x, y);
-        return;
-    }
-    if (box.x0 < x0)
-        blit_box<store_plain, all_held>(bitmap, {box.x0, box.y0, x0, box.y1}, blend, memo,
-                                        plain, glyph, x, y);
-    blit_box<store_plain, held_of>(bitmap, {x0, box.y0, x1, box.y1}, blend, memo, plain, glyph,
-                                   x, y);
-    if (x1 < box.x1)
-        blit_box<store_plain, all_held>(bitmap, {x1, box.y0, box.x1, box.y1}, blend, memo,
-                                        plain, glyph, x, y);
 }
 
 void blit_glyph_rows_loads(const BitmapRecord& bitmap, const PixelBox& box,
@@ -575,11 +603,8 @@ const std::uint8_t* blended_plane_bytes(const GlyphImage& glyph, const TextBlend
     BlendedGlyph* kept = glyph.blended;
     if (!kept || !blends_kept_pixels(glyph))
         return nullptr;
-    const bool same = kept->ready && kept->channel == channel && kept->value == plain.value &&
-                      std::equal(kept->text, kept->text + 3, blend.text);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(kept->pixels.data());
-    if (same)
-        return bytes;
+    if (kept_for(*kept, blend, plain, channel))
+        return reinterpret_cast<std::uint8_t*>(kept->pixels.data());
     kept->ready = false;
     const auto width = static_cast<std::size_t>(glyph.width);
     const std::size_t count = width * static_cast<std::size_t>(glyph.rows);
@@ -588,7 +613,7 @@ const std::uint8_t* blended_plane_bytes(const GlyphImage& glyph, const TextBlend
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    bytes = reinterpret_cast<std::uint8_t*>(kept->pixels.data());
+    auto* bytes = reinterpret_cast<std::uint8_t*>(kept->pixels.data());
     const std::uint8_t* by_step = plain.byte_by_step[channel];
     std::uint8_t* out = bytes;
     for (int r = 0; r < glyph.rows; ++r, out += width) {
@@ -596,10 +621,7 @@ const std::uint8_t* blended_plane_bytes(const GlyphImage& glyph, const TextBlend
         for (std::size_t x = 0; x < width; ++x)
             out[x] = plane_plain(by_step, coverage[x]);
     }
-    kept->value = plain.value;
-    std::copy(blend.text, blend.text + 3, kept->text);
-    kept->channel = channel;
-    kept->ready = true;
+    keep_for(*kept, blend, plain, channel);
     return bytes;
 }
 
@@ -718,31 +740,10 @@ void blit_plane(const BitmapRecord& bitmap, const PixelBox& box, const TextBlend
     const int channel = bitmap.channel;
     const PlaneRow row{blend, plain, channel, channel_of(bitmap, plain.value),
                        plain.byte_by_step[channel]};
-    if (!bitmap.lazy) {
-        blit_plane_box(bitmap, box, row, glyph, x, y, false);
-        return;
-    }
-    // As blit_glyph_rows: fresh rows and columns not inked since the fill
-    // hold the fill.
-    const bool fresh = hold_rows(bitmap, box.y0, box.y1);
-    const std::int64_t inked_x0 = bitmap.inked_x0;
-    const std::int64_t inked_x1 = bitmap.inked_x1;
-    mark_inked(bitmap, box);
-    if (row.plain != channel_of(bitmap, bitmap.fill)) {
-        blit_plane_box(bitmap, box, row, glyph, x, y, false);
-        return;
-    }
-    const std::int64_t x0 = std::max(box.x0, inked_x0);
-    const std::int64_t x1 = std::min(box.x1, inked_x1);
-    if (fresh || x0 >= x1) {
-        blit_plane_box(bitmap, box, row, glyph, x, y, true);
-        return;
-    }
-    if (box.x0 < x0)
-        blit_plane_box(bitmap, {box.x0, box.y0, x0, box.y1}, row, glyph, x, y, true);
-    blit_plane_box(bitmap, {x0, box.y0, x1, box.y1}, row, glyph, x, y, false);
-    if (x1 < box.x1)
-        blit_plane_box(bitmap, {x1, box.y0, box.x1, box.y1}, row, glyph, x, y, true);
+    // A plane holds the fill's byte of its channel.
+    const BoxParts parts = parts_to_draw(bitmap, box, row.plain == channel_of(bitmap, bitmap.fill));
+    for (int i = 0; i < parts.count; ++i)
+        blit_plane_box(bitmap, parts.part[i].box, row, glyph, x, y, parts.part[i].all_plain);
 }
 
 } // namespace
