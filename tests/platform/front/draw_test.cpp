@@ -430,33 +430,6 @@ TEST(Draw, NothingToDrawInto)
     DeleteDC(dc);
 }
 
-// The alpha of a colour emoji strike is the coverage: at the strike's own
-// size (109 pixels) no scaling is involved.
-TEST(Draw, ColourEmojiAlphaIsCoverage)
-{
-    Canvas canvas({L"Noto Sans CJK JP", -109}, 160, 160);
-    ASSERT_TRUE(canvas.draw(utf16(0x1F600), 0, 0));
-    FT_Library library;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face face;
-    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", 0, &face), 0);
-    ASSERT_EQ(FT_Select_Size(face, 0), 0);
-    ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, 0x1F600), FT_LOAD_COLOR), 0);
-    ReferenceGlyph glyph{};
-    const FT_Bitmap& b = face->glyph->bitmap;
-    ASSERT_EQ(b.pixel_mode, FT_PIXEL_MODE_BGRA);
-    glyph.left = face->glyph->bitmap_left;
-    glyph.top = face->glyph->bitmap_top;
-    glyph.width = static_cast<int>(b.width);
-    glyph.rows = static_cast<int>(b.rows);
-    for (int y = 0; y < glyph.rows; ++y)
-        for (int x = 0; x < glyph.width; ++x)
-            glyph.coverage.push_back(b.buffer[y * b.pitch + x * 4 + 3]);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    expect_glyph_drawn(canvas, glyph, 0, 0, WHITE, BLACK);
-}
-
 // The strike of U+1F600 in Noto Color Emoji (its one size, 109 pixels), the
 // alpha as coverage.
 ReferenceGlyph emoji_strike(int* strike_ppem)
@@ -484,6 +457,19 @@ ReferenceGlyph emoji_strike(int* strike_ppem)
     }
     FT_Done_FreeType(library);
     return glyph;
+}
+
+// The alpha of a colour emoji strike is the coverage: at the strike's own
+// size (109 pixels) no scaling is involved.
+TEST(Draw, ColourEmojiAlphaIsCoverage)
+{
+    Canvas canvas({L"Noto Sans CJK JP", -109}, 160, 160);
+    ASSERT_TRUE(canvas.draw(utf16(0x1F600), 0, 0));
+    int strike_ppem = 0;
+    const ReferenceGlyph glyph = emoji_strike(&strike_ppem);
+    ASSERT_EQ(strike_ppem, 109);
+    ASSERT_FALSE(glyph.coverage.empty());
+    expect_glyph_drawn(canvas, glyph, 0, 0, WHITE, BLACK);
 }
 
 long floor_div(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
