@@ -188,6 +188,27 @@ void give_back(SpareBlock memory)
         free_memory(memory);
 }
 
+// A bitmap record over bytes of spare memory; channel -1 for 32-bit pixels.
+HBITMAP new_bitmap(int width, int height, bool top_down, int channel, std::size_t bytes,
+                   void** bits)
+{
+    const SpareBlock memory = take_memory(bytes);
+    if (!memory.block)
+        return nullptr;
+    auto* bitmap = new (std::nothrow)
+        BitmapRecord{new_header(ObjectKind::bitmap), width, height, top_down, memory.block,
+                     false, 0, 0, 0, memory.bytes};
+    if (!bitmap) {
+        give_back(memory);
+        return nullptr;
+    }
+    bitmap->channel = channel;
+    register_object(&bitmap->header);
+    if (bits)
+        *bits = memory.block;
+    return reinterpret_cast<HBITMAP>(bitmap);
+}
+
 } // namespace
 
 void destroy_bitmap(BitmapRecord* bitmap)
@@ -219,23 +240,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
         return nullptr;
     if (width > DIB_BYTES_MAX / 4 / height)
         return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(width * height * 4);
-
-    const SpareBlock memory = take_memory(bytes);
-    if (!memory.block)
-        return nullptr;
-    auto* bitmap = new (std::nothrow)
-        BitmapRecord{new_header(ObjectKind::bitmap), static_cast<int>(width),
-                     static_cast<int>(height), header.biHeight < 0, memory.block,
-                     false, 0, 0, 0, memory.bytes};
-    if (!bitmap) {
-        give_back(memory);
-        return nullptr;
-    }
-    register_object(&bitmap->header);
-    if (bits)
-        *bits = memory.block;
-    return reinterpret_cast<HBITMAP>(bitmap);
+    return new_bitmap(static_cast<int>(width), static_cast<int>(height), header.biHeight < 0,
+                      -1, static_cast<std::size_t>(width * height * 4), bits);
 }
 
 HBITMAP platform_create_sample_plane(int width, int height, int channel, void** bits)
@@ -247,22 +253,8 @@ HBITMAP platform_create_sample_plane(int width, int height, int channel, void** 
     if (width <= 0 || height <= 0 || channel < 0 || channel > 2 ||
         width > DIB_BYTES_MAX / 4 / height)
         return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(std::int64_t{width} * height);
-    const SpareBlock memory = take_memory(bytes);
-    if (!memory.block)
-        return nullptr;
-    auto* bitmap = new (std::nothrow)
-        BitmapRecord{new_header(ObjectKind::bitmap), width, height, false, memory.block,
-                     false, 0, 0, 0, memory.bytes};
-    if (!bitmap) {
-        give_back(memory);
-        return nullptr;
-    }
-    bitmap->channel = channel;
-    register_object(&bitmap->header);
-    if (bits)
-        *bits = memory.block;
-    return reinterpret_cast<HBITMAP>(bitmap);
+    return new_bitmap(width, height, false, channel,
+                      static_cast<std::size_t>(std::int64_t{width} * height), bits);
 }
 
 BOOL platform_fill_bitmap(HDC dc, DWORD value)
