@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -106,13 +107,19 @@ bool tables_within(int fd, off_t size, FT_Long index)
     if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565) // 'OTTO' 'true'
         return true; // not a table font: FreeType's own checks stand
     const unsigned tables = std::uint32_t{header[4]} << 8 | header[5];
-    for (unsigned t = 0; t < tables; ++t) {
-        unsigned char record[16];
-        if (!read_whole(fd, directory + 12 + 16 * static_cast<off_t>(t), record, sizeof record))
+    // The records in reads of up to 64, one read for most fonts.
+    unsigned char records[64 * 16];
+    for (unsigned t = 0; t < tables; t += 64) {
+        const unsigned count = std::min(tables - t, 64u);
+        if (!read_whole(fd, directory + 12 + 16 * static_cast<off_t>(t), records, 16 * count))
             return false;
-        const std::uint64_t end = std::uint64_t{big_endian(record + 8)} + big_endian(record + 12);
-        if (end > static_cast<std::uint64_t>(size))
-            return false;
+        for (unsigned r = 0; r < count; ++r) {
+            const unsigned char* record = records + 16 * r;
+            const std::uint64_t end =
+                std::uint64_t{big_endian(record + 8)} + big_endian(record + 12);
+            if (end > static_cast<std::uint64_t>(size))
+                return false;
+        }
     }
     return true;
 }
