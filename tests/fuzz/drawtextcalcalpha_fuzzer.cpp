@@ -18,6 +18,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -252,6 +254,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Escapes write trace lines to the standard output.
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
+    // fontconfig 2.14 loses a pattern of each <rejectfont> it parses (Debian
+    // rejects bitmap fonts so), once per catalog. The catalog is made here,
+    // where that loss is not counted; what any input leaks still shows.
+    __lsan_disable();
+    DeleteObject(CreateFontW(12, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, L"DejaVu Sans"));
+    __lsan_enable();
     return 0;
 }
 
