@@ -84,7 +84,7 @@ void glyphkiln_draw(lua_State* L, const DrawCall& call)
     glyphkiln_draw_styled(L, call, 0, false);
 }
 
-void glyphkiln_draw_styled(lua_State* L, const DrawCall& call, int weight, bool italic)
+std::size_t glyphkiln_draw_styled(lua_State* L, const DrawCall& call, int weight, bool italic)
 {
     push_named(L, DRAW_FUNCTION_KEY);
     push_arguments(L, call);
@@ -93,7 +93,9 @@ void glyphkiln_draw_styled(lua_State* L, const DrawCall& call, int weight, bool 
     lua_pushinteger(L, italic ? 1 : 0);
     lua_pushinteger(L, 0);
     lua_call(L, 8, 5);
+    const std::size_t bytes = lua_type(L, -5) == LUA_TUSERDATA ? lua_objlen(L, -5) : 0;
     lua_pop(L, 5);
+    return bytes;
 }
 
 void glyphkiln_draw_from_lua(lua_State* L, const DrawCall& call, int count)

@@ -2,6 +2,7 @@
 // called from C or from a Lua loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,8 +39,9 @@ DrawOutput glyphkiln_draw_checked(lua_State* L, const DrawCall& call);
 // One call from C, the results popped unread.
 void glyphkiln_draw(lua_State* L, const DrawCall& call);
 
-// The same with a weight (0, 400, 700...) and italic asked for.
-void glyphkiln_draw_styled(lua_State* L, const DrawCall& call, int weight, bool italic);
+// The same with a weight (0, 400, 700...) and italic asked for; returns the
+// size of the pixel buffer drawn (0 for none).
+std::size_t glyphkiln_draw_styled(lua_State* L, const DrawCall& call, int weight, bool italic);
 
 // count calls made by a Lua chunk's loop.
 void glyphkiln_draw_from_lua(lua_State* L, const DrawCall& call, int count);

@@ -10,9 +10,16 @@
 // times as many for the larger workload), Latin and kanji, eight faces with a
 // vertical one among them, heights 12 to 101 (301), bold and italic mixed.
 // Each thread draws the whole list in its own order, running the collector
-// every 50 calls, then all wait while the RSS is read.
+// every 50 calls, then all wait while the RSS is read. The host alone makes
+// the same calls to a function that only makes a buffer of the size drawn:
+// what its Lua states and allocator keep without the module.
 #include "bench/glyphkiln_engine.h"
 #include "bench/workloads.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
 
 #include <malloc.h>
 #include <spawn.h>
@@ -29,6 +36,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,39 +157,95 @@ struct Gate {
     }
 };
 
-void draw_pass(lua_State* L, const std::vector<StyledCall>& calls, unsigned seed, int* count)
+// What the host keeps without the module: a function that only makes and
+// fills a buffer of the size the module gave for the call (argument 9).
+int host_buffer(lua_State* L)
+{
+    const auto bytes = static_cast<std::size_t>(lua_tointeger(L, 9));
+    std::memset(lua_newuserdata(L, bytes), 0x5A, bytes);
+    return 1;
+}
+
+LuaState host_state()
+{
+    LuaState state(luaL_newstate());
+    if (!state)
+        throw std::runtime_error("no Lua state");
+    luaL_openlibs(state.get());
+    return state;
+}
+
+// The buffer size of each call, drawn once.
+std::vector<std::size_t> buffer_sizes(const std::vector<StyledCall>& calls)
+{
+    LuaState lua = glyphkiln_state();
+    std::vector<std::size_t> sizes;
+    for (const StyledCall& styled : calls)
+        sizes.push_back(
+            glyphkiln_draw_styled(lua.get(), styled.call, styled.weight, styled.italic));
+    return sizes;
+}
+
+void host_call(lua_State* L, const StyledCall& styled, std::size_t bytes)
+{
+    lua_pushcfunction(L, host_buffer);
+    lua_pushlstring(L, styled.call.cp932_text.data(), styled.call.cp932_text.size());
+    lua_pushlstring(L, styled.call.face.data(), styled.call.face.size());
+    lua_pushinteger(L, styled.call.height);
+    lua_pushinteger(L, static_cast<lua_Integer>(styled.call.color));
+    lua_pushinteger(L, 0);
+    lua_pushinteger(L, styled.weight);
+    lua_pushinteger(L, styled.italic ? 1 : 0);
+    lua_pushinteger(L, 0);
+    lua_pushinteger(L, static_cast<lua_Integer>(bytes));
+    lua_call(L, 9, 1);
+    lua_pop(L, 1);
+}
+
+// host_sizes: the host alone makes the calls, with these buffer sizes.
+void draw_pass(lua_State* L, const std::vector<StyledCall>& calls, unsigned seed, int* count,
+               const std::vector<std::size_t>* host_sizes)
 {
     std::vector<std::size_t> order(calls.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(seed));
     for (std::size_t i : order) {
-        glyphkiln_draw_styled(L, calls[i].call, calls[i].weight, calls[i].italic);
+        if (host_sizes)
+            host_call(L, calls[i], (*host_sizes)[i]);
+        else
+            glyphkiln_draw_styled(L, calls[i].call, calls[i].weight, calls[i].italic);
         if (++*count % GC_EVERY == 0)
             lua_gc(L, LUA_GCCOLLECT, 0);
     }
 }
 
-// The child: threads threads draw the list; prints the RSS, the heap in use
-// and the RSS of mapped files (the font files), in KiB, and the microseconds
-// of the timed passes.
+enum class ChildMode { rss, timed, host };
+
+// The child: threads threads draw the list (or the host alone makes its
+// calls); prints the RSS, the heap in use and the RSS of mapped files (the
+// font files), in KiB, and the microseconds of the timed passes.
 // The main thread waits with them at each gate (threads + 1).
-int run_child(const MemoryWorkload& workload, int threads, bool timed)
+int run_child(const MemoryWorkload& workload, int threads, ChildMode mode)
 {
     const std::vector<StyledCall> calls = make_calls(workload);
+    const std::vector<std::size_t> sizes =
+        mode == ChildMode::host ? buffer_sizes(calls) : std::vector<std::size_t>();
+    const std::vector<std::size_t>* host_sizes = mode == ChildMode::host ? &sizes : nullptr;
+    const bool timed = mode == ChildMode::timed;
     Gate gate;
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
-            LuaState lua = glyphkiln_state();
+            LuaState lua = host_sizes ? host_state() : glyphkiln_state();
             int count = 0;
-            draw_pass(lua.get(), calls, 1000u + static_cast<unsigned>(t), &count);
+            draw_pass(lua.get(), calls, 1000u + static_cast<unsigned>(t), &count, host_sizes);
             gate.arrive_and_wait(threads + 1); // drawn: RSS read
             gate.arrive_and_wait(threads + 1); // timing starts
             if (timed)
                 for (int p = 0; p < TIMED_PASSES; ++p)
                     draw_pass(lua.get(), calls, 2000u + static_cast<unsigned>(t * 7 + p),
-                              &count);
+                              &count, nullptr);
             gate.arrive_and_wait(threads + 1); // timing ends
         });
     gate.arrive_and_wait(threads + 1);
@@ -206,7 +270,9 @@ struct ChildResult {
     long file_kib = -1;
 };
 
-ChildResult spawn_child(const std::string& program, int workload, int threads, bool timed)
+const char* const MODE_NAMES[] = {"rss", "timed", "host"};
+
+ChildResult spawn_child(const std::string& program, int workload, int threads, ChildMode mode)
 {
     ChildResult result;
     int out[2];
@@ -219,7 +285,7 @@ ChildResult spawn_child(const std::string& program, int workload, int threads, b
     std::string w = std::to_string(workload), n = std::to_string(threads);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()),
                                const_cast<char*>("--child"), w.data(), n.data(),
-                               const_cast<char*>(timed ? "timed" : "rss"), nullptr};
+                               const_cast<char*>(MODE_NAMES[static_cast<int>(mode)]), nullptr};
     pid_t pid = 0;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -241,11 +307,12 @@ ChildResult spawn_child(const std::string& program, int workload, int threads, b
     return result;
 }
 
+// Also a difference, which may be below 0.
 std::string mb(long kib)
 {
     char cell[32];
     std::snprintf(cell, sizeof cell, "%.1f", kib * 1024.0 / 1e6);
-    return kib < 0 ? "failed" : cell;
+    return cell;
 }
 
 std::string fixed(double value, const char* format)
@@ -276,22 +343,30 @@ int run_parent(const std::vector<std::string>& programs)
                     " font files |";
             rule += "---:|---:|---:|---:|";
         }
+        head += " host alone per thread | host alone heap in use |";
+        rule += "---:|---:|";
         std::printf("%s\n%s\n", head.c_str(), rule.c_str());
         std::vector<ChildResult> one(p_count);
+        ChildResult host_one;
         for (int threads : RSS_THREADS) {
+            const auto per_thread = [&](long now, long first) {
+                return threads > 1 && now >= 0 && first >= 0 ? mb((now - first) / (threads - 1))
+                                                              : std::string("");
+            };
             std::string row = "| " + std::to_string(threads) + " |";
             for (std::size_t p = 0; p < p_count; ++p) {
-                const ChildResult got = spawn_child(programs[p], w, threads, false);
+                const ChildResult got = spawn_child(programs[p], w, threads, ChildMode::rss);
                 if (threads == 1)
                     one[p] = got;
-                const auto per_thread = [&](long now, long first) {
-                    return threads > 1 && now >= 0 && first >= 0 ? mb((now - first) / (threads - 1))
-                                                                  : std::string("");
-                };
-                row += " " + mb(got.rss_kib) + " | " + per_thread(got.rss_kib, one[p].rss_kib) +
+                row += " " + (got.rss_kib < 0 ? std::string("failed") : mb(got.rss_kib)) + " | " + per_thread(got.rss_kib, one[p].rss_kib) +
                        " | " + per_thread(got.heap_kib, one[p].heap_kib) + " | " +
                        per_thread(got.file_kib, one[p].file_kib) + " |";
             }
+            const ChildResult host = spawn_child(programs[0], w, threads, ChildMode::host);
+            if (threads == 1)
+                host_one = host;
+            row += " " + per_thread(host.rss_kib, host_one.rss_kib) + " | " +
+                   per_thread(host.heap_kib, host_one.heap_kib) + " |";
             std::printf("%s\n", row.c_str());
             std::fflush(stdout);
         }
@@ -311,7 +386,8 @@ int run_parent(const std::vector<std::string>& programs)
         std::vector<double> best(p_count, -1);
         for (int run = 0; run < 3; ++run)
             for (std::size_t p = 0; p < p_count; ++p) {
-                const double micros = spawn_child(programs[p], 0, threads, true).micros;
+                const double micros =
+                    spawn_child(programs[p], 0, threads, ChildMode::timed).micros;
                 if (micros >= 0 && (best[p] < 0 || micros < best[p]))
                     best[p] = micros;
             }
@@ -341,7 +417,10 @@ int main(int argc, char** argv)
             const int threads = std::atoi(argv[3]);
             if (w < 0 || w > 1 || threads < 1)
                 return 2;
-            return run_child(WORKLOADS[w], threads, std::strcmp(argv[4], "timed") == 0);
+            for (int m = 0; m < 3; ++m)
+                if (std::strcmp(argv[4], MODE_NAMES[m]) == 0)
+                    return run_child(WORKLOADS[w], threads, static_cast<ChildMode>(m));
+            return 2;
         }
         char self[4096];
         const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
