@@ -131,6 +131,9 @@ void SetLastError(DWORD error);
 // that they can prove a thread that ended released them.
 int platform_live_objects();
 int platform_thread_caches();
+// And the faces the process keeps open while no thread uses them, closed, so
+// that what is left can be weighed against what ended threads left behind.
+void platform_close_idle_faces();
 
 // Not a Win32 operation: false when ExtTextOutW renders the glyphs of the
 // font selected in dc only where the bitmap shows them (sizes too large to

@@ -2,6 +2,8 @@
 // together with the styles that have to be synthesised on it.
 #pragma once
 
+#include "platform/faces/glyph_index_table.h"
+
 #include <atomic>
 #include <string>
 
@@ -26,7 +28,7 @@ struct FaceTables {
     bool east_asian;
 };
 
-// Its address is the face ID in every thread's caches. Owned by the font
+// Its address is the key of its faces and glyphs in the caches. Owned by the font
 // catalog, shared by all threads: path and index never change; the tables
 // are written once, when a thread first opens the face, and published by
 // tables_read, so a thread that has opened the face itself sees them.
@@ -35,11 +37,9 @@ struct FaceSource {
     int index;
     std::atomic<bool> tables_read;
     FaceTables tables;
-    // Glyph indexes of ASCII characters once found (0: not asked yet, or not
-    // in the face), so that most text skips the cmap cache. Threads may fill
-    // them at the same time (each finds the same value); a thread that takes
-    // one found by another sees the tables that thread saw.
-    std::atomic<unsigned> ascii_glyphs[128];
+    // The characters' glyph indexes once found, so that most text needs no
+    // face at all.
+    GlyphIndexTable glyph_indexes;
 };
 
 struct FaceChoice {

@@ -132,10 +132,11 @@ bool same_file_state(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face)
+FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face, int descriptor)
 {
     *face = nullptr;
-    const int fd = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = descriptor >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
+                             : open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return FT_Err_Cannot_Open_Resource;
     struct stat file {};

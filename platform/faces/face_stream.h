@@ -8,9 +8,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-// FT_New_Face for the source's file and index. The stream holds the file
-// open until FT_Done_Face, so a file removed meanwhile keeps drawing.
-FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face);
+// FT_New_Face for the source's file and index: the file opened by its path,
+// or a duplicate of descriptor (one open on it) when that is not -1. The
+// stream holds the file open until FT_Done_Face, so a file removed meanwhile
+// keeps drawing.
+FT_Error open_face_stream(FT_Library library, FaceSource& source, FT_Face* face,
+                          int descriptor = -1);
 
 // The faces opened on the calling thread whose file failed a read since the
 // last call (cut short or rewritten under them): what the thread's caches

@@ -4,4 +4,5 @@
 #include "platform/faces/face_source.h"
 #include "platform/faces/face_stream.h"
 #include "platform/faces/face_tables.h"
+#include "platform/faces/glyph_index_table.h"
 #include "platform/faces/font_metrics.h"

@@ -2,6 +2,7 @@
 // and clipped to the bitmap and to the rows of the character cell, then the
 // underline and strike-out across the whole run.
 #include "platform/front/font_create.h"
+#include "platform/glyphs/glyphs.h"
 
 #include "platform/pixels/pixels.h"
 #include "platform/runs/runs.h"
@@ -263,6 +264,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* clip, LPCWSTR t
     DcRecord* record = dc_record(dc);
     if (!record || options != 0 || count > INT_MAX || (count > 0 && !text))
         return FALSE;
+    const FacesInUse faces;
     try {
         return draw(record, x, y, text, static_cast<int>(count), advances);
     } catch (const std::bad_alloc&) {
@@ -276,6 +278,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* clip, LPCWSTR t
 BOOL platform_draws_alike_in_pieces(HDC dc)
 {
     DcRecord* record = dc_record(dc);
+    const FacesInUse faces;
     const FontRecord* font = record ? selected_font(record) : nullptr;
     return font && !ink_follows_clip(*font);
 }

@@ -157,6 +157,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
         forget_measured_run();
         last_placement().complete = false;
     }
+    const FacesInUse faces;
     auto* font = new (std::nothrow) FontRecord{};
     if (!font)
         return nullptr;

@@ -1,6 +1,7 @@
 // GetTextExtentExPointW: cumulative extents per UTF-16 unit from hinted
 // advances, no kerning, and the cell height.
 #include "platform/front/font_create.h"
+#include "platform/glyphs/glyphs.h"
 
 #include "platform/runs/runs.h"
 #include "platform/shaping/shaping.h"
@@ -165,6 +166,7 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, INT*
     DcRecord* record = dc_record(dc);
     if (!record || count < 0 || !size || (count > 0 && !text))
         return fail(count < 0 ? 0 : count, extents, size);
+    const FacesInUse faces;
     try {
         return measure(record, text, count, max_extent, fit, extents, size);
     } catch (...) {

@@ -251,3 +251,8 @@ int platform_thread_caches()
 {
     return ft_cache_threads();
 }
+
+void platform_close_idle_faces()
+{
+    retire_faces(nullptr);
+}

@@ -1,102 +1,87 @@
-// The FreeType library behind each thread's caches, its allocator and the
-// face requester.
+// What each thread keeps of the faces it drew with, and the faces it
+// borrows from the process's pool for the length of a call.
 #include "platform/glyphs/ft_cache.h"
 
 #include "platform/base/base.h"
 #include "platform/faces/faces.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 
 #include FT_GASP_H
-#include FT_MODULE_H
-
-std::atomic<bool (*)()> freetype_allocation_fails{nullptr};
 
 namespace {
-
-// Per thread, so kept small: an open face costs up to about half a MiB (a
-// CJK face's tables, read from its file). Faces are needed only to render a
-// glyph the store lacks, for a character map miss and for a face's first gasp
-// answer on the thread, so a run's base, fallback and emoji faces are enough;
-// a size is made again only to render.
-constexpr FT_UInt MAX_FACES = 3;
-constexpr FT_UInt MAX_SIZES = 4;
-// Only the character maps' nodes count here (the glyphs are the store's).
-constexpr FT_ULong MAX_BYTES = 1ul * 1024 * 1024;
 
 // Constant-initialised; changes only when a thread's caches come or go.
 std::atomic<int> cache_threads{0};
 
-// Set when FreeType's memory ran out on this thread since the last check:
-// its caches report that only as a missing face or glyph. Constant-initialised.
-thread_local bool memory_ran_out = false;
+// Constant-initialised: how deep the thread is in platform calls.
+thread_local int calls_in_progress = 0;
 
-bool allocation_fails()
+void give_back(FtCache* cache, int index)
 {
-    const auto fails = freetype_allocation_fails.load(std::memory_order_relaxed);
-    return fails && fails();
+    give_back_face(cache->held[index]);
+    const int count = cache->held_count < HELD_FACES_MAX ? cache->held_count : HELD_FACES_MAX;
+    for (int i = index + 1; i < count; ++i)
+        cache->held[i - 1] = cache->held[i];
+    cache->held_count = count - 1;
 }
 
-// Zeroed blocks: FTC_Manager_New (2.12.1) leaves cur_weight unset, and on
-// recycled memory the manager then flushes every node on each insertion.
-void* zeroed_alloc(FT_Memory, long size)
+void give_back_all(FtCache* cache)
 {
-    ++cache_stats.freetype_allocations;
-    void* block = allocation_fails() ? nullptr : std::calloc(1, static_cast<std::size_t>(size));
-    if (!block)
-        memory_ran_out = true;
-    return block;
+    while (cache->held_count > 0)
+        give_back(cache, cache->held_count - 1);
 }
 
-void plain_free(FT_Memory, void* block)
+// The thread's lent face of source, closed when given back if spoiled.
+void give_back_held(FtCache* cache, const FaceSource* source, bool spoiled)
 {
-    std::free(block);
+    for (int i = 0; i < cache->held_count; ++i)
+        if (cache->held[i]->source == source) {
+            cache->held[i]->spoiled = cache->held[i]->spoiled || spoiled;
+            give_back(cache, i);
+            return;
+        }
 }
 
-void* plain_realloc(FT_Memory, long, long new_size, void* block)
+// The face of source the thread holds, or one lent now; the least recently
+// used goes back when the thread would hold too many.
+LentFace* held_face(FtCache* cache, FaceSource* source, FT_Error* error)
 {
-    ++cache_stats.freetype_allocations;
-    void* moved =
-        allocation_fails() ? nullptr : std::realloc(block, static_cast<std::size_t>(new_size));
-    if (!moved)
-        memory_ran_out = true;
-    return moved;
-}
-
-FT_Error request_face(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face)
-{
-    auto* source = static_cast<FaceSource*>(id);
-    ++cache_stats.face_opens;
-    FT_Error error = open_face_stream(library, *source, face);
-    if (error == FT_Err_Out_Of_Memory)
-        memory_ran_out = true;
-    if (error)
-        return error;
-    // FreeType opens a face without an optional table it had no memory for;
-    // kept, and its tables published, it would draw unlike the font.
-    if (memory_ran_out) {
-        FT_Done_Face(*face);
-        *face = nullptr;
-        return FT_Err_Out_Of_Memory;
+    int found = 0;
+    while (found < cache->held_count && cache->held[found]->source != source)
+        ++found;
+    LentFace* face = nullptr;
+    if (found < cache->held_count) {
+        face = cache->held[found];
+    } else {
+        face = lend_face(source, error);
+        if (!face)
+            return nullptr;
+        if (cache->held_count == HELD_FACES_MAX)
+            give_back(cache, HELD_FACES_MAX - 1);
+        found = cache->held_count++;
     }
-    // FreeType picks a Unicode map (UCS-4 first) when there is one.
-    if (!(*face)->charmap && (*face)->num_charmaps > 0)
-        FT_Set_Charmap(*face, (*face)->charmaps[0]);
-    publish_face_tables(*source, *face);
-    return 0;
+    for (int i = found; i > 0; --i)
+        cache->held[i] = cache->held[i - 1];
+    cache->held[0] = face;
+    return face;
+}
+
+void forget_glyph_indexes(FtCache* cache, const FaceSource* source)
+{
+    for (KnownGlyphIndex& known : cache->glyph_indexes)
+        if (!source || known.source == source)
+            known = KnownGlyphIndex{};
 }
 
 void release_cache(FtCache* cache)
 {
     if (!cache)
         return;
-    if (cache->manager) {
-        FTC_Manager_Done(cache->manager);
-    }
-    if (cache->library)
-        FT_Done_Library(cache->library);
+    give_back_all(cache);
+    if (cache->holds_pool)
+        let_go_face_pool();
     if (cache->holds_store) {
         release_memo(cache->memo);
         let_go_glyph_store();
@@ -111,25 +96,9 @@ FtCache* create_cache()
     if (!cache)
         return nullptr;
     cache_threads.fetch_add(1, std::memory_order_relaxed);
-    cache->memory.alloc = zeroed_alloc;
-    cache->memory.free = plain_free;
-    cache->memory.realloc = plain_realloc;
     cache->holds_store = hold_glyph_store();
-    bool ok = cache->holds_store && !FT_New_Library(&cache->memory, &cache->library);
-    if (ok) {
-        // It says nothing of a module it could not add for want of memory:
-        // the thread would never open a face of that format.
-        memory_ran_out = false;
-        FT_Add_Default_Modules(cache->library);
-        ok = !memory_ran_out;
-        FT_Set_Default_Properties(cache->library);
-    }
-    if (ok) {
-        ok = !FTC_Manager_New(cache->library, MAX_FACES, MAX_SIZES, MAX_BYTES, request_face,
-                              nullptr, &cache->manager) &&
-             !FTC_CMapCache_New(cache->manager, &cache->cmaps);
-    }
-    if (!ok) {
+    cache->holds_pool = cache->holds_store && hold_face_pool();
+    if (!cache->holds_pool) {
         release_cache(cache);
         return nullptr;
     }
@@ -162,6 +131,17 @@ FtCache* ft_cache()
     return thread_cache;
 }
 
+FacesInUse::FacesInUse()
+{
+    ++calls_in_progress;
+}
+
+FacesInUse::~FacesInUse()
+{
+    if (--calls_in_progress == 0 && thread_cache)
+        give_back_all(thread_cache);
+}
+
 int ft_cache_threads()
 {
     return cache_threads.load(std::memory_order_relaxed);
@@ -177,26 +157,39 @@ bool drop_damaged_faces()
         return count > 0 || all;
     if (all) {
         forget_stored_glyphs(nullptr);
-        FTC_Manager_Reset(cache->manager);
+        retire_faces(nullptr);
+        give_back_all(cache);
     }
     for (int i = 0; !all && i < count; ++i) {
         // A face opened while its file fell short may lack tables it draws
         // with (hinting), and every thread's renders from it went to the store.
         forget_stored_glyphs(sources[i]);
-        FTC_Manager_RemoveFaceID(cache->manager, sources[i]);
+        forget_glyph_indexes(sources[i]->glyph_indexes);
+        retire_faces(sources[i]);
+        give_back_held(cache, sources[i], false);
     }
     const unsigned generation = forgotten_glyphs_generation();
     if (cache->memo_generation == generation)
         return count > 0 || all;
     release_memo(cache->memo);
+    forget_glyph_indexes(cache, nullptr);
     cache->memo_generation = generation;
     return true;
 }
 
+void forget_faces(FaceSource* source)
+{
+    if (FtCache* cache = thread_cache) {
+        give_back_held(cache, source, false);
+        forget_glyph_indexes(cache, source);
+    }
+    retire_faces(source);
+}
+
 FT_Error unless_out_of_memory(FT_Error error)
 {
-    const bool ran_out = memory_ran_out;
-    memory_ran_out = false;
+    const bool ran_out = memory_ran_out();
+    clear_memory_ran_out();
     if (error == FT_Err_Out_Of_Memory || ran_out)
         throw std::bad_alloc();
     return error;
@@ -205,20 +198,20 @@ FT_Error unless_out_of_memory(FT_Error error)
 FT_Error unless_out_of_memory(FaceSource* source, FT_Error error)
 {
     FtCache* cache = thread_cache;
-    if (cache && (error == FT_Err_Out_Of_Memory || memory_ran_out))
-        FTC_Manager_RemoveFaceID(cache->manager, source);
+    if (cache && (error == FT_Err_Out_Of_Memory || memory_ran_out()))
+        give_back_held(cache, source, true);
     return unless_out_of_memory(error);
 }
 
 namespace {
 
 // A lookup of the face in the thread's caches. When memory ran out meanwhile,
-// what they made of the face (a size whose hinting program could not run, a
-// character map node) is let go before the call fails.
+// the face (a size whose hinting program could not run) is closed before the
+// call fails.
 template <typename Lookup>
 FT_Error look_up(FaceSource* source, Lookup lookup)
 {
-    memory_ran_out = false;
+    clear_memory_ran_out();
     const FT_Error error = lookup();
     return unless_out_of_memory(source, error);
 }
@@ -228,72 +221,88 @@ FT_Error look_up(FaceSource* source, Lookup lookup)
 FT_Face lookup_face(FaceSource* source)
 {
     FtCache* cache = ft_cache();
-    FT_Face face = nullptr;
+    LentFace* face = nullptr;
     if (!cache || look_up(source, [&] {
-            return FTC_Manager_LookupFace(cache->manager, source, &face);
+            FT_Error error = 0;
+            face = held_face(cache, source, &error);
+            return error;
         }))
         return nullptr;
-    return face;
+    return face->face;
 }
 
-FT_Size lookup_size(FaceSource* source, int ppem)
+namespace {
+
+FT_Size lookup_requested_size(FaceSource* source, SizeRequest request)
 {
     FtCache* cache = ft_cache();
     if (!cache)
         return nullptr;
-    FTC_ScalerRec scaler{};
-    scaler.face_id = source;
-    scaler.width = static_cast<FT_UInt>(ppem);
-    scaler.height = static_cast<FT_UInt>(ppem);
-    scaler.pixel = 1;
     FT_Size size = nullptr;
-    if (look_up(source, [&] { return FTC_Manager_LookupSize(cache->manager, &scaler, &size); }))
+    if (look_up(source, [&] {
+            FT_Error error = 0;
+            LentFace* face = held_face(cache, source, &error);
+            if (face)
+                size = lent_face_size(face, request, &error);
+            return error;
+        }))
         return nullptr;
     return size;
+}
+
+std::size_t glyph_index_slot(const FaceSource* source, FT_UInt32 code_point)
+{
+    const std::uint64_t mixed =
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(source)) ^ code_point) *
+        0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> 40) % KNOWN_GLYPH_INDEXES;
+}
+
+} // namespace
+
+FT_Size lookup_size(FaceSource* source, int ppem)
+{
+    return lookup_requested_size(
+        source, {static_cast<FT_UInt>(ppem), static_cast<FT_UInt>(ppem), true});
 }
 
 FT_Size lookup_strike_size(FaceSource* source, FT_Pos x_ppem, FT_Pos y_ppem)
 {
-    FtCache* cache = ft_cache();
-    if (!cache)
-        return nullptr;
     // 26.6 points at 72 dpi are 26.6 pixels: FreeType then selects the
     // strike of exactly that size.
-    FTC_ScalerRec scaler{};
-    scaler.face_id = source;
-    scaler.width = static_cast<FT_UInt>(x_ppem);
-    scaler.height = static_cast<FT_UInt>(y_ppem);
-    scaler.pixel = 0;
-    scaler.x_res = 72;
-    scaler.y_res = 72;
-    FT_Size size = nullptr;
-    if (look_up(source, [&] { return FTC_Manager_LookupSize(cache->manager, &scaler, &size); }))
-        return nullptr;
-    return size;
+    return lookup_requested_size(
+        source, {static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem), false});
 }
 
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point)
 {
-    const bool ascii = code_point < 128;
-    if (ascii) {
-        const FT_UInt known = source->ascii_glyphs[code_point].load(std::memory_order_acquire);
-        if (known)
-            return known;
-    }
+    const long shared = known_glyph_index(source->glyph_indexes, code_point);
+    if (shared >= 0)
+        return static_cast<FT_UInt>(shared);
     FtCache* cache = ft_cache();
     if (!cache)
         return 0;
-    // 0 is also what a failed lookup gives, so only found glyphs are kept.
+    // Beyond the plane that every thread's table covers, the thread's own.
+    KnownGlyphIndex& known = cache->glyph_indexes[glyph_index_slot(source, code_point)];
+    if (known.source == source && known.code_point == code_point)
+        return known.glyph;
     // A face that could not open or look up for want of memory is no face
     // without the character: the caller's run would be measured and kept
     // without it.
     FT_UInt glyph = 0;
+    bool found = false;
     look_up(source, [&] {
-        glyph = FTC_CMapCache_Lookup(cache->cmaps, source, -1, code_point);
-        return FT_Error{0};
+        FT_Error error = 0;
+        if (LentFace* face = held_face(cache, source, &error)) {
+            glyph = face->face->num_charmaps > 0 ? FT_Get_Char_Index(face->face, code_point) : 0;
+            found = true;
+        }
+        return error;
     });
-    if (ascii)
-        source->ascii_glyphs[code_point].store(glyph, std::memory_order_release);
+    if (found) {
+        keep_glyph_index(source->glyph_indexes, code_point, glyph);
+        known = KnownGlyphIndex{source, code_point, glyph};
+    }
     return glyph;
 }
 

@@ -107,9 +107,7 @@ bool synthetic_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphMode
 bool mono_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphImage* image,
                  std::vector<std::uint8_t>* pixels)
 {
-    FtCache* cache = ft_cache();
-    FT_GlyphSlot slot =
-        cache ? load_styled_outline(face, glyph, ppem, GlyphMode::mono, false) : nullptr;
+    FT_GlyphSlot slot = load_styled_outline(face, glyph, ppem, GlyphMode::mono, false);
     if (!slot)
         return false;
     FT_BBox box;
@@ -137,7 +135,7 @@ bool mono_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphImage* im
         target.buffer = pixels->data();
         FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
         if (unless_out_of_memory(face.source,
-                                 FT_Outline_Get_Bitmap(cache->library, &slot->outline, &target)))
+                                 FT_Outline_Get_Bitmap(face_pool_library(), &slot->outline, &target)))
             return false;
         image->buffer = pixels->data();
     }

@@ -48,9 +48,6 @@ int slot_advance(FT_GlyphSlot slot, GlyphMode mode)
 bool render_outline_area(FT_GlyphSlot slot, GlyphMode mode, const GlyphArea& area,
                          std::vector<std::uint8_t>* pixels, GlyphImage* image)
 {
-    FtCache* cache = ft_cache();
-    if (!cache)
-        return false;
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
     // In whole pixels of the outline's own plane (y up); area has y down.
@@ -83,7 +80,7 @@ bool render_outline_area(FT_GlyphSlot slot, GlyphMode mode, const GlyphArea& are
     target.buffer = pixels->data();
     // Whole-pixel moves keep the coverage of every pixel as a full render has it.
     FT_Outline_Translate(&slot->outline, -x0 * 64, -y0 * 64);
-    const FT_Error error = FT_Outline_Get_Bitmap(cache->library, &slot->outline, &target);
+    const FT_Error error = FT_Outline_Get_Bitmap(face_pool_library(), &slot->outline, &target);
     FT_Outline_Translate(&slot->outline, x0 * 64, y0 * 64);
     if (unless_out_of_memory(error))
         return false;

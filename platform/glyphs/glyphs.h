@@ -1,7 +1,8 @@
-// Glyphs: the process's store of rendered glyphs, each thread's FreeType
-// caches and memo, and a glyph's image from whichever source serves it.
+// Glyphs: the process's FreeType faces and store of rendered glyphs, each
+// thread's caches and memo, and a glyph's image from whichever source serves it.
 #pragma once
 
+#include "platform/glyphs/face_pool.h"
 #include "platform/glyphs/ft_cache.h"
 #include "platform/glyphs/glyph_image.h"
 #include "platform/glyphs/glyph_outline.h"

@@ -1,5 +1,5 @@
-// HarfBuzz's view of a face, its tables read through the thread's FreeType
-// face (and so its pread stream) instead of a mapping of the file.
+// HarfBuzz's view of a face, its tables read through a FreeType face lent to
+// the thread (and so its pread stream) instead of a mapping of the file.
 #pragma once
 
 #include "platform/faces/faces.h"

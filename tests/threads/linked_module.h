@@ -15,3 +15,6 @@ int linked_live_objects();
 
 // Threads holding caches of their own.
 int linked_thread_caches();
+
+// The faces the process keeps idle, closed.
+void linked_close_idle_faces();

@@ -258,6 +258,8 @@ std::size_t heap_in_use()
 
 // Threads that come and go, each with a state of its own: when they have
 // ended, none holds caches, and the heap is what it was after the first wave.
+// The faces the process keeps for the next threads (how many depends on how
+// many drew at once) are closed before the heap is weighed.
 void run_short_lived(int waves, int count)
 {
     const int before = linked_thread_caches();
@@ -272,6 +274,7 @@ void run_short_lived(int waves, int count)
             fail("wave " + std::to_string(wave) + ": " +
                  std::to_string(linked_thread_caches() - before) +
                  " ended threads still hold caches");
+        linked_close_idle_faces();
         if (wave == 0)
             after_first = heap_in_use();
     }

@@ -3,10 +3,12 @@
 #include "tests/platform/canvas.h"
 
 #include "platform/base/cache_stats.h"
+#include "platform/glyphs/ft_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,6 +129,36 @@ std::vector<std::uint32_t> drawn_pixels(const FontSpec& font, const std::wstring
         for (int x = 0; x < canvas.width(); ++x)
             pixels.push_back(canvas.pixel(x, y));
     return pixels;
+}
+
+// Faces are the process's: a thread drawing glyphs that no thread has drawn
+// yet, of a face that another thread opened, opens no file, and draws what
+// that thread draws. Between calls no thread holds a face.
+TEST(Caches, AThreadDrawsWithTheFacesAnotherOpened)
+{
+    const std::wstring text = L"\u3042\u6F22\u5B57";
+    const CacheCase opened{"opened", {L"Noto Sans CJK JP", 41}, text};
+    run_once(opened);
+    ASSERT_NE(ft_cache(), nullptr);
+    EXPECT_EQ(ft_cache()->held_count, 0);
+
+    // Sizes no test draws elsewhere, so that the glyphs need the face.
+    const FontSpec sizes[] = {{L"Noto Sans CJK JP", 43}, {L"Noto Sans CJK JP", 47, 700}};
+    for (const FontSpec& font : sizes) {
+        SCOPED_TRACE(testing::Message() << font.height);
+        CacheStats other{};
+        std::vector<std::uint32_t> drawn_there;
+        int held_there = -1;
+        std::thread([&] {
+            other = run_once({"other thread", font, text});
+            drawn_there = drawn_pixels(font, text);
+            held_there = ft_cache() ? ft_cache()->held_count : -1;
+        }).join();
+        EXPECT_EQ(other.face_opens, 0);
+        EXPECT_GT(other.freetype_allocations, 0) << "the glyphs came from nowhere but the face";
+        EXPECT_EQ(held_there, 0);
+        EXPECT_EQ(drawn_pixels(font, text), drawn_there);
+    }
 }
 
 // Glyphs drawn again skip the cache lookup, each kept in one place that other

@@ -234,7 +234,7 @@ TEST_F(FaceFile, HarfBuzzTablesComeThroughTheFace)
     hb_face_destroy(cut_face);
     hb_face_destroy(whole);
     // The thread's caches must not keep a face under this record's address.
-    FTC_Manager_RemoveFaceID(ft_cache()->manager, &source_);
+    forget_faces(&source_);
 }
 
 } // namespace

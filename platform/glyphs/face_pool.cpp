@@ -1,0 +1,357 @@
+// Faces are kept per source, in shards so that threads lending faces of
+// different sources seldom meet at a lock. Lock order: a shard, then the
+// library.
+#include "platform/glyphs/face_pool.h"
+
+#include "platform/base/base.h"
+#include "platform/glyphs/freetype_memory.h"
+
+#include FT_MODULE_H
+#include FT_SIZES_H
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// An idle CJK face keeps about 2 MiB of tables read from its file (its
+// character map and, for CFF, every subfont's subroutines).
+// Up to four threads drawing glyphs of one face at the same moment find one
+// idle; a face opens in milliseconds (the tables it reads).
+constexpr std::size_t IDLE_PER_SOURCE = 4;
+constexpr int IDLE_MAX = 32;
+constexpr std::size_t SHARDS = 16;
+// Sources whose file the pool holds open, so that a file removed while the
+// process runs keeps drawing when a face of it is opened again.
+constexpr int KEPT_FILES_MAX = 128;
+
+struct SourceFaces {
+    unsigned generation = 0;
+    std::vector<LentFace*> idle;
+    // Faces are opened from a duplicate of it; -1: by the path.
+    int kept_file = -1;
+    bool file_tried = false;
+};
+
+struct Shard {
+    std::mutex lock;
+    std::unordered_map<const FaceSource*, SourceFaces> sources;
+};
+
+struct FacePool {
+    FT_Library library = nullptr;
+    // FreeType asks for a lock around opening and closing the faces of a
+    // library that threads share.
+    std::mutex library_lock;
+    std::atomic<unsigned> generation{0};
+    // Across shards, so the bound is kept to within a few faces.
+    std::atomic<int> idle_count{0};
+    std::atomic<int> kept_files{0};
+    Shard shards[SHARDS];
+};
+
+// Constant-initialised, guarded by pool_mutex: made by the first holder,
+// released at unload or exit once no thread holds it.
+std::mutex pool_mutex;
+FacePool* the_pool = nullptr;
+int pool_holders = 0;
+bool exit_handler = false;
+bool released_for_good = false;
+
+Shard& shard_of(FacePool& pool, const FaceSource* source)
+{
+    const std::uint64_t mixed =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(source)) * 0x9E3779B97F4A7C15u;
+    return pool.shards[(mixed >> 32) % SHARDS];
+}
+
+void close_face(FacePool& pool, LentFace* face)
+{
+    {
+        std::lock_guard<std::mutex> guard(pool.library_lock);
+        FT_Done_Face(face->face);
+    }
+    delete face;
+}
+
+void close_idle(FacePool& pool, SourceFaces& faces)
+{
+    for (LentFace* face : faces.idle) {
+        close_face(pool, face);
+        pool.idle_count.fetch_sub(1, std::memory_order_relaxed);
+    }
+    faces.idle.clear();
+}
+
+// The file to open the source's faces from, opened once (under the shard's
+// lock) while the bound allows.
+int kept_file(FacePool& pool, const FaceSource& source, SourceFaces& faces)
+{
+    if (faces.file_tried)
+        return faces.kept_file;
+    if (pool.kept_files.fetch_add(1, std::memory_order_relaxed) < KEPT_FILES_MAX) {
+        faces.kept_file = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+        faces.file_tried = faces.kept_file >= 0;
+    }
+    if (faces.kept_file < 0)
+        pool.kept_files.fetch_sub(1, std::memory_order_relaxed);
+    return faces.kept_file;
+}
+
+// Under the library lock. The caller cleared the thread's memory flag.
+FT_Error open_face(FT_Library library, FaceSource& source, FT_Face* face, int file)
+{
+    ++cache_stats.face_opens;
+    const FT_Error error = open_face_stream(library, source, face, file);
+    if (error == FT_Err_Out_Of_Memory)
+        note_memory_ran_out();
+    if (error)
+        return error;
+    // FreeType opens a face without an optional table it had no memory for;
+    // kept, and its tables published, it would draw unlike the font.
+    if (memory_ran_out()) {
+        FT_Done_Face(*face);
+        *face = nullptr;
+        return FT_Err_Out_Of_Memory;
+    }
+    // FreeType picks a Unicode map (UCS-4 first) when there is one.
+    if (!(*face)->charmap && (*face)->num_charmaps > 0)
+        FT_Set_Charmap(*face, (*face)->charmaps[0]);
+    publish_face_tables(source, *face);
+    return 0;
+}
+
+FacePool* create_pool()
+{
+    auto* pool = new (std::nothrow) FacePool{};
+    if (!pool)
+        return nullptr;
+    const bool ran_out_before = memory_ran_out();
+    clear_memory_ran_out();
+    bool ok = !FT_New_Library(freetype_memory(), &pool->library);
+    if (ok) {
+        // It says nothing of a module it could not add for want of memory:
+        // no face of that format would ever open.
+        FT_Add_Default_Modules(pool->library);
+        ok = !memory_ran_out();
+        FT_Set_Default_Properties(pool->library);
+    }
+    if (ran_out_before)
+        note_memory_ran_out();
+    if (!ok) {
+        if (pool->library)
+            FT_Done_Library(pool->library);
+        delete pool;
+        return nullptr;
+    }
+    return pool;
+}
+
+// At unload or exit. The thread calling exit() has given its faces back
+// already; another thread still holding the pool may be using a face now,
+// so then only the idle faces go.
+void release_pool()
+{
+    std::lock_guard<std::mutex> guard(pool_mutex);
+    released_for_good = true;
+    FacePool* pool = the_pool;
+    if (!pool)
+        return;
+    for (Shard& shard : pool->shards) {
+        std::lock_guard<std::mutex> shard_guard(shard.lock);
+        for (auto& entry : shard.sources)
+            close_idle(*pool, entry.second);
+    }
+    if (pool_holders > 0)
+        return;
+    for (Shard& shard : pool->shards)
+        for (auto& entry : shard.sources)
+            if (entry.second.kept_file >= 0)
+                close(entry.second.kept_file);
+    the_pool = nullptr;
+    FT_Done_Library(pool->library);
+    delete pool;
+}
+
+} // namespace
+
+bool hold_face_pool()
+{
+    std::lock_guard<std::mutex> guard(pool_mutex);
+    if (released_for_good)
+        return false;
+    if (!the_pool) {
+        the_pool = create_pool();
+        if (!the_pool)
+            return false;
+        if (!exit_handler) {
+            exit_handler = true;
+            std::atexit(release_pool);
+        }
+    }
+    ++pool_holders;
+    return true;
+}
+
+void let_go_face_pool()
+{
+    std::lock_guard<std::mutex> guard(pool_mutex);
+    --pool_holders;
+}
+
+// A holder made or found the pool under pool_mutex, and it stays while held.
+FT_Library face_pool_library()
+{
+    return the_pool ? the_pool->library : nullptr;
+}
+
+LentFace* lend_face(FaceSource* source, FT_Error* error)
+{
+    FacePool& pool = *the_pool;
+    Shard& shard = shard_of(pool, source);
+    unsigned source_generation = 0;
+    int file = -1;
+    {
+        std::lock_guard<std::mutex> guard(shard.lock);
+        SourceFaces* faces = nullptr;
+        try {
+            faces = &shard.sources[source];
+        } catch (const std::bad_alloc&) {
+            note_memory_ran_out();
+            *error = FT_Err_Out_Of_Memory;
+            return nullptr;
+        }
+        if (!faces->idle.empty()) {
+            LentFace* face = faces->idle.back();
+            faces->idle.pop_back();
+            pool.idle_count.fetch_sub(1, std::memory_order_relaxed);
+            return face;
+        }
+        source_generation = faces->generation;
+        file = kept_file(pool, *source, *faces);
+    }
+    auto* lent = new (std::nothrow) LentFace{};
+    if (!lent) {
+        note_memory_ran_out();
+        *error = FT_Err_Out_Of_Memory;
+        return nullptr;
+    }
+    lent->source = source;
+    lent->pool_generation = pool.generation.load(std::memory_order_acquire);
+    lent->source_generation = source_generation;
+    FT_Error opened;
+    {
+        std::lock_guard<std::mutex> guard(pool.library_lock);
+        opened = open_face(pool.library, *source, &lent->face, file);
+    }
+    if (opened) {
+        delete lent;
+        *error = opened;
+        return nullptr;
+    }
+    return lent;
+}
+
+void give_back_face(LentFace* face)
+{
+    if (!face)
+        return;
+    FacePool& pool = *the_pool;
+    Shard& shard = shard_of(pool, face->source);
+    bool kept = false;
+    if (!face->spoiled) {
+        // The generations are read under the shard's lock, which a retiring
+        // thread takes after changing them: a face given back meanwhile is
+        // either closed here or there.
+        std::lock_guard<std::mutex> guard(shard.lock);
+        const auto found = shard.sources.find(face->source);
+        if (found != shard.sources.end() &&
+            face->pool_generation == pool.generation.load(std::memory_order_acquire) &&
+            face->source_generation == found->second.generation &&
+            found->second.idle.size() < IDLE_PER_SOURCE &&
+            pool.idle_count.load(std::memory_order_relaxed) < IDLE_MAX) {
+            try {
+                found->second.idle.push_back(face);
+                pool.idle_count.fetch_add(1, std::memory_order_relaxed);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    if (!kept)
+        close_face(pool, face);
+}
+
+void retire_faces(const FaceSource* source)
+{
+    FacePool* pool = the_pool;
+    if (!pool)
+        return;
+    if (!source)
+        pool->generation.fetch_add(1, std::memory_order_acq_rel);
+    for (Shard& shard : pool->shards) {
+        if (source && &shard != &shard_of(*pool, source))
+            continue;
+        std::lock_guard<std::mutex> guard(shard.lock);
+        for (auto& entry : shard.sources) {
+            if (source && entry.first != source)
+                continue;
+            if (source)
+                ++entry.second.generation;
+            close_idle(*pool, entry.second);
+        }
+    }
+}
+
+FT_Size lent_face_size(LentFace* face, SizeRequest request, FT_Error* error)
+{
+    FT_Size size = nullptr;
+    int found = 0;
+    while (found < face->size_count) {
+        const SizeRequest& made = face->size_requests[found];
+        if (made.width == request.width && made.height == request.height &&
+            made.pixels == request.pixels)
+            break;
+        ++found;
+    }
+    if (found < face->size_count) {
+        size = face->sizes[found];
+    } else {
+        // Made as FreeType's cache manager makes one.
+        FT_Error made = FT_New_Size(face->face, &size);
+        if (!made) {
+            FT_Activate_Size(size);
+            made = request.pixels
+                       ? FT_Set_Pixel_Sizes(face->face, request.width, request.height)
+                       : FT_Set_Char_Size(face->face, static_cast<FT_F26Dot6>(request.width),
+                                          static_cast<FT_F26Dot6>(request.height), 72, 72);
+            if (made) {
+                FT_Done_Size(size);
+                size = nullptr;
+            }
+        }
+        if (made) {
+            *error = made;
+            return nullptr;
+        }
+        if (face->size_count == LENT_FACE_SIZES_MAX)
+            FT_Done_Size(face->sizes[--face->size_count]);
+        found = face->size_count++;
+    }
+    for (int i = found; i > 0; --i) {
+        face->sizes[i] = face->sizes[i - 1];
+        face->size_requests[i] = face->size_requests[i - 1];
+    }
+    face->sizes[0] = size;
+    face->size_requests[0] = request;
+    FT_Activate_Size(size);
+    return size;
+}

@@ -1,0 +1,22 @@
+// FreeType's allocator: the allocations counted, made to fail in tests, and
+// a flag per thread for when memory ran out, which FreeType reports in places
+// only as a missing face, table or glyph.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <atomic>
+
+// Set by tests that make FreeType's allocations fail: when it gives true, the
+// allocation at hand fails. Null in use; constant-initialised, atomic, set
+// before any thread draws.
+extern std::atomic<bool (*)()> freetype_allocation_fails;
+
+// The allocator record of the process's FreeType library.
+FT_Memory freetype_memory();
+
+// Whether an allocation failed on the calling thread since it was cleared.
+bool memory_ran_out();
+void clear_memory_ran_out();
+void note_memory_ran_out();
