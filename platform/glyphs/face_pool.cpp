@@ -1,6 +1,6 @@
-// Faces are kept per source, in shards so that threads lending faces of
-// different sources seldom meet at a lock. Lock order: a shard, then the
-// library.
+// One lock covers the pool: with the glyph indexes and rendered glyphs kept
+// for every thread, a face is lent only for what they lack. Lock order: the
+// pool, then the library.
 #include "platform/glyphs/face_pool.h"
 
 #include "platform/base/base.h"
@@ -13,37 +13,29 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
-// An idle CJK face keeps about 2 MiB of tables read from its file (its
-// character map and, for CFF, every subfont's subroutines).
 // Up to four threads drawing glyphs of one face at the same moment find one
-// idle; a face opens in milliseconds (the tables it reads).
-constexpr std::size_t IDLE_PER_SOURCE = 4;
-constexpr int IDLE_MAX = 32;
-constexpr std::size_t SHARDS = 16;
+// idle; a face opens in milliseconds (the tables it reads). An idle CJK face
+// keeps about 2 MiB of tables read from its file (its character map and, for
+// CFF, every subfont's subroutines) and of its sizes' hinting state, a Latin
+// one a tenth of that; beyond the bytes kept, the least recently used go.
+constexpr int IDLE_PER_SOURCE = 4;
+constexpr std::size_t IDLE_BYTES_MAX = std::size_t{8} << 20;
 // Sources whose file the pool holds open, so that a file removed while the
 // process runs keeps drawing when a face of it is opened again.
 constexpr int KEPT_FILES_MAX = 128;
 
 struct SourceFaces {
     unsigned generation = 0;
-    std::vector<LentFace*> idle;
+    int idle = 0;
     // Faces are opened from a duplicate of it; -1: by the path.
     int kept_file = -1;
-    bool file_tried = false;
-};
-
-struct Shard {
-    std::mutex lock;
-    std::unordered_map<const FaceSource*, SourceFaces> sources;
 };
 
 struct FacePool {
@@ -51,11 +43,14 @@ struct FacePool {
     // FreeType asks for a lock around opening and closing the faces of a
     // library that threads share.
     std::mutex library_lock;
-    std::atomic<unsigned> generation{0};
-    // Across shards, so the bound is kept to within a few faces.
-    std::atomic<int> idle_count{0};
-    std::atomic<int> kept_files{0};
-    Shard shards[SHARDS];
+    // Guards everything below.
+    std::mutex lock;
+    unsigned generation = 0;
+    std::unordered_map<const FaceSource*, SourceFaces> sources;
+    LentFace* newest = nullptr;
+    LentFace* oldest = nullptr;
+    std::size_t idle_bytes = 0;
+    int kept_files = 0;
 };
 
 // Constant-initialised, guarded by pool_mutex: made by the first holder,
@@ -66,13 +61,6 @@ int pool_holders = 0;
 bool exit_handler = false;
 bool released_for_good = false;
 
-Shard& shard_of(FacePool& pool, const FaceSource* source)
-{
-    const std::uint64_t mixed =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(source)) * 0x9E3779B97F4A7C15u;
-    return pool.shards[(mixed >> 32) % SHARDS];
-}
-
 void close_face(FacePool& pool, LentFace* face)
 {
     {
@@ -82,27 +70,41 @@ void close_face(FacePool& pool, LentFace* face)
     delete face;
 }
 
-void close_idle(FacePool& pool, SourceFaces& faces)
+// Under the pool's lock: the idle face taken off the list.
+void unlink_idle(FacePool& pool, LentFace* face)
 {
-    for (LentFace* face : faces.idle) {
-        close_face(pool, face);
-        pool.idle_count.fetch_sub(1, std::memory_order_relaxed);
-    }
-    faces.idle.clear();
+    (face->newer ? face->newer->older : pool.newest) = face->older;
+    (face->older ? face->older->newer : pool.oldest) = face->newer;
+    face->newer = face->older = nullptr;
+    pool.idle_bytes -= face->bytes;
+    const auto found = pool.sources.find(face->source);
+    if (found != pool.sources.end())
+        --found->second.idle;
 }
 
-// The file to open the source's faces from, opened once (under the shard's
-// lock) while the bound allows.
+// Under the pool's lock: the idle faces of source (of every source when
+// null) closed.
+void close_idle(FacePool& pool, const FaceSource* source)
+{
+    for (LentFace* face = pool.newest; face;) {
+        LentFace* older = face->older;
+        if (!source || face->source == source) {
+            unlink_idle(pool, face);
+            close_face(pool, face);
+        }
+        face = older;
+    }
+}
+
+// Under the pool's lock: the file to open the source's faces from, opened
+// once while the bound allows.
 int kept_file(FacePool& pool, const FaceSource& source, SourceFaces& faces)
 {
-    if (faces.file_tried)
-        return faces.kept_file;
-    if (pool.kept_files.fetch_add(1, std::memory_order_relaxed) < KEPT_FILES_MAX) {
+    if (faces.kept_file < 0 && pool.kept_files < KEPT_FILES_MAX) {
         faces.kept_file = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
-        faces.file_tried = faces.kept_file >= 0;
+        if (faces.kept_file >= 0)
+            ++pool.kept_files;
     }
-    if (faces.kept_file < 0)
-        pool.kept_files.fetch_sub(1, std::memory_order_relaxed);
     return faces.kept_file;
 }
 
@@ -165,17 +167,15 @@ void release_pool()
     FacePool* pool = the_pool;
     if (!pool)
         return;
-    for (Shard& shard : pool->shards) {
-        std::lock_guard<std::mutex> shard_guard(shard.lock);
-        for (auto& entry : shard.sources)
-            close_idle(*pool, entry.second);
+    {
+        std::lock_guard<std::mutex> pool_guard(pool->lock);
+        close_idle(*pool, nullptr);
     }
     if (pool_holders > 0)
         return;
-    for (Shard& shard : pool->shards)
-        for (auto& entry : shard.sources)
-            if (entry.second.kept_file >= 0)
-                close(entry.second.kept_file);
+    for (const auto& entry : pool->sources)
+        if (entry.second.kept_file >= 0)
+            close(entry.second.kept_file);
     the_pool = nullptr;
     FT_Done_Library(pool->library);
     delete pool;
@@ -216,25 +216,26 @@ FT_Library face_pool_library()
 LentFace* lend_face(FaceSource* source, FT_Error* error)
 {
     FacePool& pool = *the_pool;
-    Shard& shard = shard_of(pool, source);
+    unsigned pool_generation = 0;
     unsigned source_generation = 0;
     int file = -1;
     {
-        std::lock_guard<std::mutex> guard(shard.lock);
+        std::lock_guard<std::mutex> guard(pool.lock);
         SourceFaces* faces = nullptr;
         try {
-            faces = &shard.sources[source];
+            faces = &pool.sources[source];
         } catch (const std::bad_alloc&) {
             note_memory_ran_out();
             *error = FT_Err_Out_Of_Memory;
             return nullptr;
         }
-        if (!faces->idle.empty()) {
-            LentFace* face = faces->idle.back();
-            faces->idle.pop_back();
-            pool.idle_count.fetch_sub(1, std::memory_order_relaxed);
-            return face;
-        }
+        if (faces->idle > 0)
+            for (LentFace* face = pool.newest; face; face = face->older)
+                if (face->source == source) {
+                    unlink_idle(pool, face);
+                    return face;
+                }
+        pool_generation = pool.generation;
         source_generation = faces->generation;
         file = kept_file(pool, *source, *faces);
     }
@@ -245,13 +246,15 @@ LentFace* lend_face(FaceSource* source, FT_Error* error)
         return nullptr;
     }
     lent->source = source;
-    lent->pool_generation = pool.generation.load(std::memory_order_acquire);
+    lent->pool_generation = pool_generation;
     lent->source_generation = source_generation;
     FT_Error opened;
+    const std::size_t asked = freetype_bytes_asked();
     {
         std::lock_guard<std::mutex> guard(pool.library_lock);
         opened = open_face(pool.library, *source, &lent->face, file);
     }
+    lent->bytes = freetype_bytes_asked() - asked;
     if (opened) {
         delete lent;
         *error = opened;
@@ -265,29 +268,28 @@ void give_back_face(LentFace* face)
     if (!face)
         return;
     FacePool& pool = *the_pool;
-    Shard& shard = shard_of(pool, face->source);
-    bool kept = false;
-    if (!face->spoiled) {
-        // The generations are read under the shard's lock, which a retiring
-        // thread takes after changing them: a face given back meanwhile is
-        // either closed here or there.
-        std::lock_guard<std::mutex> guard(shard.lock);
-        const auto found = shard.sources.find(face->source);
-        if (found != shard.sources.end() &&
-            face->pool_generation == pool.generation.load(std::memory_order_acquire) &&
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        const auto found = pool.sources.find(face->source);
+        if (!face->spoiled && face->bytes <= IDLE_BYTES_MAX && found != pool.sources.end() &&
+            face->pool_generation == pool.generation &&
             face->source_generation == found->second.generation &&
-            found->second.idle.size() < IDLE_PER_SOURCE &&
-            pool.idle_count.load(std::memory_order_relaxed) < IDLE_MAX) {
-            try {
-                found->second.idle.push_back(face);
-                pool.idle_count.fetch_add(1, std::memory_order_relaxed);
-                kept = true;
-            } catch (const std::bad_alloc&) {
+            found->second.idle < IDLE_PER_SOURCE) {
+            face->older = pool.newest;
+            face->newer = nullptr;
+            (pool.newest ? pool.newest->newer : pool.oldest) = face;
+            pool.newest = face;
+            pool.idle_bytes += face->bytes;
+            ++found->second.idle;
+            while (pool.idle_bytes > IDLE_BYTES_MAX) {
+                LentFace* oldest = pool.oldest;
+                unlink_idle(pool, oldest);
+                close_face(pool, oldest);
             }
+            return;
         }
     }
-    if (!kept)
-        close_face(pool, face);
+    close_face(pool, face);
 }
 
 void retire_faces(const FaceSource* source)
@@ -295,20 +297,15 @@ void retire_faces(const FaceSource* source)
     FacePool* pool = the_pool;
     if (!pool)
         return;
-    if (!source)
-        pool->generation.fetch_add(1, std::memory_order_acq_rel);
-    for (Shard& shard : pool->shards) {
-        if (source && &shard != &shard_of(*pool, source))
-            continue;
-        std::lock_guard<std::mutex> guard(shard.lock);
-        for (auto& entry : shard.sources) {
-            if (source && entry.first != source)
-                continue;
-            if (source)
-                ++entry.second.generation;
-            close_idle(*pool, entry.second);
-        }
+    std::lock_guard<std::mutex> guard(pool->lock);
+    if (!source) {
+        ++pool->generation;
+    } else {
+        const auto found = pool->sources.find(source);
+        if (found != pool->sources.end())
+            ++found->second.generation;
     }
+    close_idle(*pool, source);
 }
 
 FT_Size lent_face_size(LentFace* face, SizeRequest request, FT_Error* error)
@@ -325,7 +322,9 @@ FT_Size lent_face_size(LentFace* face, SizeRequest request, FT_Error* error)
     if (found < face->size_count) {
         size = face->sizes[found];
     } else {
-        // Made as FreeType's cache manager makes one.
+        // Made as FreeType's cache manager makes one; what it takes (hinting
+        // state) counts with the face.
+        const std::size_t asked = freetype_bytes_asked();
         FT_Error made = FT_New_Size(face->face, &size);
         if (!made) {
             FT_Activate_Size(size);
@@ -338,6 +337,7 @@ FT_Size lent_face_size(LentFace* face, SizeRequest request, FT_Error* error)
                 size = nullptr;
             }
         }
+        face->bytes += freetype_bytes_asked() - asked;
         if (made) {
             *error = made;
             return nullptr;

@@ -29,11 +29,17 @@ struct LentFace {
     // opened before its source was retired is closed when given back.
     unsigned pool_generation;
     unsigned source_generation;
+    // What FreeType allocated for it, opening it and making its sizes:
+    // mostly the tables it read and the sizes' hinting state.
+    std::size_t bytes;
     int size_count;
     SizeRequest size_requests[LENT_FACE_SIZES_MAX];
     FT_Size sizes[LENT_FACE_SIZES_MAX];
     // Memory ran out while it was in use: FreeType may have left it unusable.
     bool spoiled;
+    // While idle: the pool's list, the least recently given back last.
+    LentFace* newer;
+    LentFace* older;
 };
 
 // The pool is made by its first holder (false when FreeType cannot be set

@@ -10,6 +10,7 @@ namespace {
 
 // Constant-initialised, per thread: each thread asks about its own work.
 thread_local bool ran_out = false;
+thread_local std::size_t bytes_asked = 0;
 
 bool allocation_fails()
 {
@@ -20,6 +21,7 @@ bool allocation_fails()
 void* counted_alloc(FT_Memory, long size)
 {
     ++cache_stats.freetype_allocations;
+    bytes_asked += static_cast<std::size_t>(size);
     void* block = allocation_fails() ? nullptr : std::malloc(static_cast<std::size_t>(size));
     if (!block)
         ran_out = true;
@@ -31,9 +33,11 @@ void plain_free(FT_Memory, void* block)
     std::free(block);
 }
 
-void* counted_realloc(FT_Memory, long, long new_size, void* block)
+void* counted_realloc(FT_Memory, long old_size, long new_size, void* block)
 {
     ++cache_stats.freetype_allocations;
+    if (new_size > old_size)
+        bytes_asked += static_cast<std::size_t>(new_size - old_size);
     void* moved =
         allocation_fails() ? nullptr : std::realloc(block, static_cast<std::size_t>(new_size));
     if (!moved)
@@ -49,6 +53,11 @@ FT_MemoryRec_ memory_record{nullptr, counted_alloc, plain_free, counted_realloc}
 FT_Memory freetype_memory()
 {
     return &memory_record;
+}
+
+std::size_t freetype_bytes_asked()
+{
+    return bytes_asked;
 }
 
 bool memory_ran_out()

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <atomic>
+#include <cstddef>
 
 // Set by tests that make FreeType's allocations fail: when it gives true, the
 // allocation at hand fails. Null in use; constant-initialised, atomic, set
@@ -15,6 +16,10 @@ extern std::atomic<bool (*)()> freetype_allocation_fails;
 
 // The allocator record of the process's FreeType library.
 FT_Memory freetype_memory();
+
+// What FreeType has asked for on the calling thread so far, in bytes (frees
+// not counted): what a face opening takes is the difference.
+std::size_t freetype_bytes_asked();
 
 // Whether an allocation failed on the calling thread since it was cleared.
 bool memory_ran_out();

@@ -137,27 +137,34 @@ std::vector<std::uint32_t> drawn_pixels(const FontSpec& font, const std::wstring
 TEST(Caches, AThreadDrawsWithTheFacesAnotherOpened)
 {
     const std::wstring text = L"\u3042\u6F22\u5B57";
-    const CacheCase opened{"opened", {L"Noto Sans CJK JP", 41}, text};
-    run_once(opened);
-    ASSERT_NE(ft_cache(), nullptr);
-    EXPECT_EQ(ft_cache()->held_count, 0);
+    // Opened here at one size, drawn there at sizes no test draws elsewhere,
+    // so that the glyphs need the face.
+    struct Case {
+        FontSpec opened;
+        FontSpec drawn;
+    };
+    const Case cases[] = {
+        {{L"Noto Sans CJK JP", 41}, {L"Noto Sans CJK JP", 43}},
+        {{L"Noto Sans CJK JP", 45, 700}, {L"Noto Sans CJK JP", 47, 700}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.drawn.height);
+        run_once({"opened", c.opened, text});
+        ASSERT_NE(ft_cache(), nullptr);
+        EXPECT_EQ(ft_cache()->held_count, 0);
 
-    // Sizes no test draws elsewhere, so that the glyphs need the face.
-    const FontSpec sizes[] = {{L"Noto Sans CJK JP", 43}, {L"Noto Sans CJK JP", 47, 700}};
-    for (const FontSpec& font : sizes) {
-        SCOPED_TRACE(testing::Message() << font.height);
         CacheStats other{};
         std::vector<std::uint32_t> drawn_there;
         int held_there = -1;
         std::thread([&] {
-            other = run_once({"other thread", font, text});
-            drawn_there = drawn_pixels(font, text);
+            other = run_once({"other thread", c.drawn, text});
+            drawn_there = drawn_pixels(c.drawn, text);
             held_there = ft_cache() ? ft_cache()->held_count : -1;
         }).join();
         EXPECT_EQ(other.face_opens, 0);
         EXPECT_GT(other.freetype_allocations, 0) << "the glyphs came from nowhere but the face";
         EXPECT_EQ(held_there, 0);
-        EXPECT_EQ(drawn_pixels(font, text), drawn_there);
+        EXPECT_EQ(drawn_pixels(c.drawn, text), drawn_there);
     }
 }
 
