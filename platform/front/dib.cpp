@@ -195,13 +195,13 @@ HBITMAP new_bitmap(int width, int height, bool top_down, int channel, std::size_
     const SpareBlock memory = take_memory(bytes);
     if (!memory.block)
         return nullptr;
-    auto* bitmap = new (std::nothrow)
-        BitmapRecord{new_header(ObjectKind::bitmap), width, height, top_down, memory.block,
-                     false, 0, 0, 0, memory.bytes};
+    BitmapRecord* bitmap = new_bitmap_record();
     if (!bitmap) {
         give_back(memory);
         return nullptr;
     }
+    *bitmap = BitmapRecord{new_header(ObjectKind::bitmap), width, height, top_down, memory.block,
+                           false, 0, 0, 0, memory.bytes};
     bitmap->channel = channel;
     register_object(&bitmap->header);
     if (bits)
@@ -211,11 +211,12 @@ HBITMAP new_bitmap(int width, int height, bool top_down, int channel, std::size_
 
 } // namespace
 
-void destroy_bitmap(BitmapRecord* bitmap)
+void release_bitmap_memory(BitmapRecord* bitmap)
 {
     bitmap->header.kind = ObjectKind::dead;
     give_back({bitmap->bits, bitmap->bits_bytes});
-    delete bitmap;
+    bitmap->bits = nullptr;
+    bitmap->bits_bytes = 0;
 }
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,

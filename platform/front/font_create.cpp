@@ -157,9 +157,10 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
         forget_measured_run();
         last_placement().complete = false;
     }
-    auto* font = new (std::nothrow) FontRecord{};
+    FontRecord* font = new_font_record();
     if (!font)
         return nullptr;
+    *font = FontRecord{};
     font->header = new_header(ObjectKind::font);
     bool built = false;
     try {
@@ -171,7 +172,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
         built = false;
     }
     if (!built) {
-        delete font;
+        discard_record(font);
         return nullptr;
     }
     register_object(&font->header);
