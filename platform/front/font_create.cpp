@@ -158,15 +158,16 @@ thread_local LastFont last_font{};
     return last_font;
 }
 
-// The units of the name CreateFontW reads, compared with those kept.
+// The units of the name CreateFontW reads, compared with those kept. The kept
+// units hold no terminator, so name has none before their end either.
 bool same_face_name(const LastFont& last, LPCWSTR name)
 {
-    int n = 0;
-    if (name)
-        for (; n < FACE_NAME_UNITS_MAX && name[n]; ++n)
-            if (n >= last.name_units || name[n] != last.name[n])
-                return false;
-    return n == last.name_units;
+    if (!name)
+        return last.name_units == 0;
+    for (int n = 0; n < last.name_units; ++n)
+        if (name[n] != last.name[n])
+            return false;
+    return last.name_units == FACE_NAME_UNITS_MAX || name[last.name_units] == 0;
 }
 
 bool is_last_font(const LastFont& last, unsigned generation, int height, bool bold,
