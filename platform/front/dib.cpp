@@ -106,12 +106,23 @@ void release_spare()
 
 // Each thread keeps the last small (allocated) block it gave back, freed
 // when the thread ends: small bitmaps, drawn most often, take no lock.
+// Trivially destructible, so that reaching it costs no guard; the release is
+// set up with the first block kept, and after it blocks go back at once.
 struct SmallSpare {
-    SpareBlock memory = {};
-    ~SmallSpare() { std::free(memory.block); }
+    SpareBlock memory;
+    bool release_armed;
+    bool released;
 };
 
-thread_local SmallSpare small_spare;
+thread_local SmallSpare small_spare = {};
+
+struct SmallSpareRelease {
+    ~SmallSpareRelease()
+    {
+        std::free(small_spare.memory.block);
+        small_spare = {{nullptr, 0}, true, true};
+    }
+};
 
 // The thread's small block or the pool's smallest block large enough, else a
 // new one.
@@ -154,8 +165,15 @@ void give_back(SpareBlock memory)
     if (memory.bytes < MAPPED_BYTES_MIN) {
         // The newest block is the likelier size of the next bitmap.
         SmallSpare& own = small_spare;
+        if (!own.release_armed) {
+            thread_local SmallSpareRelease release;
+            (void)release;
+            own.release_armed = true;
+        }
         std::free(own.memory.block);
-        own.memory = memory;
+        own.memory = own.released ? SpareBlock{} : memory;
+        if (own.released)
+            std::free(memory.block);
         return;
     }
     SpareBlock dropped[SPARE_BLOCKS] = {};
