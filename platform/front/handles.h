@@ -1,5 +1,5 @@
-// The live handles the Win32 calls share: contexts looked up, records linked
-// in and bitmaps freed.
+// The live handles the Win32 calls share: contexts looked up, records made
+// and linked in, and the pixel memory of deleted bitmaps given back.
 #pragma once
 
 #include "platform/base/base.h"

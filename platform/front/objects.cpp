@@ -1,4 +1,5 @@
-// Device contexts, object selection and deletion, the live-object count.
+// Device contexts, object selection and deletion, the live-object count, and
+// the records of deleted objects kept for the next ones.
 #include "platform/front/handles.h"
 
 #include "platform/glyphs/glyphs.h"
