@@ -180,6 +180,12 @@ const FaceChoice* match_face(const char* name, bool bold, bool italic)
     return choice;
 }
 
+unsigned checked_catalog_generation()
+{
+    check_font_changes();
+    return catalog_generation();
+}
+
 const FaceChoice* installed_face(std::size_t i, bool bold, bool italic)
 {
     const LockedCatalog locked = lock_catalog();

@@ -14,6 +14,10 @@
 // substitute. Null without fonts.
 const FaceChoice* match_face(const char* name, bool bold, bool italic);
 
+// Looks for changed fonts as every name lookup does, and gives the catalog's
+// generation then: answers made from lookups stand while it stays the same.
+unsigned checked_catalog_generation();
+
 // The i-th installed face, for when the chosen file cannot be opened; null
 // past the last.
 const FaceChoice* installed_face(std::size_t i, bool bold, bool italic);

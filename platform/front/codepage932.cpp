@@ -5,6 +5,7 @@
 // through iconv in blocks and each refused byte or pair is replaced here.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -100,6 +101,8 @@ struct Output {
     WCHAR* target;
     std::size_t limit;
     std::size_t produced;
+    // Some of the input went through iconv.
+    bool converted;
     WCHAR scratch[COUNT_BLOCK_UNITS];
 };
 
@@ -146,6 +149,7 @@ Outcome convert(const unsigned char* in, std::size_t left, Output& out)
     const iconv_t cd = cp932_converter();
     if (cd == no_converter())
         return Outcome::no_converter;
+    out.converted = true;
 
     while (left > 0) {
         const std::size_t room = room_units(out);
@@ -182,6 +186,44 @@ Outcome convert(const unsigned char* in, std::size_t left, Output& out)
     return Outcome::done;
 }
 
+// Scripts pass the same text call after call: the units of the last input
+// that needed iconv are kept, and the same bytes get them again. A conversion
+// is the same whenever it is made (the descriptor is reset before each use).
+// One per thread, inputs of at most KEPT_BYTES_MAX bytes (as many units at
+// most), nothing to free.
+constexpr std::size_t KEPT_BYTES_MAX = 256;
+
+struct LastConversion {
+    // 0: nothing kept.
+    std::size_t bytes;
+    std::size_t units;
+    char source[KEPT_BYTES_MAX];
+    WCHAR target[KEPT_BYTES_MAX];
+};
+
+thread_local LastConversion last_conversion{};
+
+// Through one call: inlined, GCC works out the address again in loops, a
+// call into the TLS resolver each time.
+[[gnu::noinline]] LastConversion& thread_last_conversion()
+{
+    return last_conversion;
+}
+
+bool is_last_conversion(const LastConversion& last, LPCSTR source, std::size_t length)
+{
+    return last.bytes == length && std::memcmp(last.source, source, length) == 0;
+}
+
+void keep_conversion(LastConversion& last, LPCSTR source, std::size_t length,
+                     const WCHAR* units, std::size_t count)
+{
+    std::memcpy(last.source, source, length);
+    std::copy(units, units + count, last.target);
+    last.units = count;
+    last.bytes = length;
+}
+
 } // namespace
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_bytes,
@@ -207,10 +249,24 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_b
         length = static_cast<std::size_t>(source_bytes);
     }
 
+    const bool keepable = length <= KEPT_BYTES_MAX;
+    LastConversion& last = thread_last_conversion();
+    // A target too small is left to the conversion, which fills it and fails.
+    if (keepable && is_last_conversion(last, source, length) &&
+        last.units <= static_cast<std::size_t>(target_units == 0 ? INT_MAX : target_units)) {
+        if (target_units > 0)
+            std::copy(last.target, last.target + last.units, target);
+        return static_cast<int>(last.units);
+    }
+
+    // A short input is counted by converting it here, so that its units can be kept.
+    WCHAR counted[KEPT_BYTES_MAX];
+    const bool count_here = keepable && target_units == 0;
     Output out;
-    out.target = target_units > 0 ? target : nullptr;
-    out.limit = static_cast<std::size_t>(target_units);
+    out.target = count_here ? counted : target_units > 0 ? target : nullptr;
+    out.limit = count_here ? KEPT_BYTES_MAX : static_cast<std::size_t>(target_units);
     out.produced = 0;
+    out.converted = false;
     switch (convert(reinterpret_cast<const unsigned char*>(source), length, out)) {
     case Outcome::done:
         break;
@@ -219,6 +275,9 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_b
     case Outcome::no_converter:
         return fail(ERROR_INVALID_PARAMETER_CODE);
     }
+    // ASCII costs no more to convert than to look up: it leaves the last text kept.
+    if (keepable && out.converted)
+        keep_conversion(last, source, length, out.target, out.produced);
     // At most one unit per byte, and the length fits an int.
     return static_cast<int>(out.produced);
 }

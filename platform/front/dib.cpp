@@ -106,12 +106,23 @@ void release_spare()
 
 // Each thread keeps the last small (allocated) block it gave back, freed
 // when the thread ends: small bitmaps, drawn most often, take no lock.
+// Trivially destructible, so that reaching it costs no guard; the release is
+// set up with the first block kept, and after it blocks go back at once.
 struct SmallSpare {
-    SpareBlock memory = {};
-    ~SmallSpare() { std::free(memory.block); }
+    SpareBlock memory;
+    bool release_armed;
+    bool released;
 };
 
-thread_local SmallSpare small_spare;
+thread_local SmallSpare small_spare = {};
+
+struct SmallSpareRelease {
+    ~SmallSpareRelease()
+    {
+        std::free(small_spare.memory.block);
+        small_spare = {{nullptr, 0}, true, true};
+    }
+};
 
 // The thread's small block or the pool's smallest block large enough, else a
 // new one.
@@ -154,8 +165,15 @@ void give_back(SpareBlock memory)
     if (memory.bytes < MAPPED_BYTES_MIN) {
         // The newest block is the likelier size of the next bitmap.
         SmallSpare& own = small_spare;
+        if (!own.release_armed) {
+            thread_local SmallSpareRelease release;
+            (void)release;
+            own.release_armed = true;
+        }
         std::free(own.memory.block);
-        own.memory = memory;
+        own.memory = own.released ? SpareBlock{} : memory;
+        if (own.released)
+            std::free(memory.block);
         return;
     }
     SpareBlock dropped[SPARE_BLOCKS] = {};
@@ -195,13 +213,13 @@ HBITMAP new_bitmap(int width, int height, bool top_down, int channel, std::size_
     const SpareBlock memory = take_memory(bytes);
     if (!memory.block)
         return nullptr;
-    auto* bitmap = new (std::nothrow)
-        BitmapRecord{new_header(ObjectKind::bitmap), width, height, top_down, memory.block,
-                     false, 0, 0, 0, memory.bytes};
+    BitmapRecord* bitmap = new_bitmap_record();
     if (!bitmap) {
         give_back(memory);
         return nullptr;
     }
+    *bitmap = BitmapRecord{new_header(ObjectKind::bitmap), width, height, top_down, memory.block,
+                           false, 0, 0, 0, memory.bytes};
     bitmap->channel = channel;
     register_object(&bitmap->header);
     if (bits)
@@ -211,11 +229,12 @@ HBITMAP new_bitmap(int width, int height, bool top_down, int channel, std::size_
 
 } // namespace
 
-void destroy_bitmap(BitmapRecord* bitmap)
+void release_bitmap_memory(BitmapRecord* bitmap)
 {
     bitmap->header.kind = ObjectKind::dead;
     give_back({bitmap->bits, bitmap->bits_bytes});
-    delete bitmap;
+    bitmap->bits = nullptr;
+    bitmap->bits_bytes = 0;
 }
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,

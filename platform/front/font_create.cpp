@@ -63,8 +63,9 @@ std::string face_name_utf8(LPCWSTR name)
 }
 
 // The matched face, or any installed face that opens: creation fails only
-// when no font file can be opened at all.
-const FaceChoice* open_choice(const char* name, bool bold, bool italic)
+// when no font file can be opened at all. settled goes false when a face
+// did not open: the next call tries it again.
+const FaceChoice* open_choice(const char* name, bool bold, bool italic, bool* settled)
 {
     // Without the thread's FreeType (out of memory) no face opens; trying the
     // others would open one once it came up, a font never asked for.
@@ -73,6 +74,7 @@ const FaceChoice* open_choice(const char* name, bool bold, bool italic)
     const FaceChoice* choice = match_face(name, bold, italic);
     if (choice && face_opens(choice->source))
         return choice;
+    *settled = false;
     for (std::size_t i = 0; (choice = installed_face(i, bold, italic)); ++i)
         if (face_opens(choice->source))
             return choice;
@@ -82,30 +84,36 @@ const FaceChoice* open_choice(const char* name, bool bold, bool italic)
 // A vertical font needs a face with a vertical form, one made for an East
 // Asian code page; for any other name, Windows' and Wine's choice is a
 // Japanese face, here the one Japanese text falls back to.
-const FaceChoice* vertical_choice(const FaceChoice* choice, bool bold, bool italic)
+const FaceChoice* vertical_choice(const FaceChoice* choice, bool bold, bool italic,
+                                  bool* settled)
 {
     if (choice->source->tables.east_asian)
         return choice;
     const FaceChoice* japanese = fallback_face(JAPANESE_SAMPLE, bold, italic, false);
-    if (japanese && face_opens(japanese->source) && japanese->source->tables.east_asian)
-        return japanese;
-    return choice;
+    if (!japanese)
+        return choice;
+    if (!face_opens(japanese->source)) {
+        *settled = false;
+        return choice;
+    }
+    return japanese->source->tables.east_asian ? japanese : choice;
 }
 
-} // namespace
-
-bool build_font(FontRecord* font, int height, int weight, bool italic, bool underline,
-                bool strike_out, const char* name)
+bool weight_is_bold(int weight)
 {
-    if (weight == 0)
-        weight = DEFAULT_WEIGHT;
-    const bool bold = weight > BOLD_ABOVE;
+    return (weight == 0 ? DEFAULT_WEIGHT : weight) > BOLD_ABOVE;
+}
+
+// The record's contents for the arguments; settled as for open_choice.
+bool build(FontRecord* font, int height, bool bold, bool italic, bool underline,
+           bool strike_out, const char* name, bool* settled)
+{
     const bool vertical = name[0] == '@';
-    const FaceChoice* choice = open_choice(vertical ? name + 1 : name, bold, italic);
+    const FaceChoice* choice = open_choice(vertical ? name + 1 : name, bold, italic, settled);
     if (!choice)
         return false;
     if (vertical)
-        choice = vertical_choice(choice, bold, italic);
+        choice = vertical_choice(choice, bold, italic, settled);
     const FaceTables& tables = choice->source->tables;
     font->face = choice;
     font->ppem = pixel_size_for_height(tables, height);
@@ -120,6 +128,81 @@ bool build_font(FontRecord* font, int height, int weight, bool italic, bool unde
     font->strike_out_rows = strike_out_rows(tables, font->ppem, cell.ascent);
     font->underline_rows = underline_rows(tables, font->ppem, cell.ascent);
     return true;
+}
+
+// Scripts make the same font call after call: the contents of the last font
+// built are kept, and the same arguments get them again without a lookup,
+// as long as the catalog's generation stays and no damaged face has been let
+// go since. Only a font whose faces all opened is kept (one that did not is
+// tried again at each call). One per thread, its face name at most
+// FACE_NAME_UNITS_MAX units as CreateFontW reads it; nothing to free.
+struct LastFont {
+    bool kept;
+    unsigned generation;
+    int height;
+    bool bold;
+    bool italic;
+    bool underline;
+    bool strike_out;
+    int name_units;
+    WCHAR name[FACE_NAME_UNITS_MAX];
+    FontRecord contents;
+};
+
+thread_local LastFont last_font{};
+
+// Through one call: inlined, GCC works out the address again in the loops
+// below, a call into the TLS resolver each time.
+[[gnu::noinline]] LastFont& thread_last_font()
+{
+    return last_font;
+}
+
+// The units of the name CreateFontW reads, compared with those kept. The kept
+// units hold no terminator, so name has none before their end either.
+bool same_face_name(const LastFont& last, LPCWSTR name)
+{
+    if (!name)
+        return last.name_units == 0;
+    for (int n = 0; n < last.name_units; ++n)
+        if (name[n] != last.name[n])
+            return false;
+    return last.name_units == FACE_NAME_UNITS_MAX || name[last.name_units] == 0;
+}
+
+bool is_last_font(const LastFont& last, unsigned generation, int height, bool bold,
+                  bool italic, bool underline, bool strike_out, LPCWSTR name)
+{
+    return last.kept && last.generation == generation && last.height == height &&
+           last.bold == bold && last.italic == italic && last.underline == underline &&
+           last.strike_out == strike_out && same_face_name(last, name);
+}
+
+void keep_last_font(LastFont& last, unsigned generation, int height, bool bold, bool italic,
+                    bool underline, bool strike_out, LPCWSTR name, const FontRecord& font)
+{
+    last.generation = generation;
+    last.height = height;
+    last.bold = bold;
+    last.italic = italic;
+    last.underline = underline;
+    last.strike_out = strike_out;
+    last.name_units = 0;
+    if (name)
+        for (; last.name_units < FACE_NAME_UNITS_MAX && name[last.name_units]; ++last.name_units)
+            last.name[last.name_units] = name[last.name_units];
+    last.contents = font;
+    last.kept = true;
+}
+
+} // namespace
+
+bool build_font(FontRecord* font, int height, int weight, bool italic, bool underline,
+                bool strike_out, const char* name)
+{
+    bool settled = true;
+    return build(font, height, weight_is_bold(weight), italic, underline, strike_out, name,
+                 &settled);
 }
 
 bool resolve_default_font(FontRecord* font)
@@ -153,28 +236,43 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     // A drawing begins with its font, no glyph held yet: faces whose file
     // failed a read are opened afresh, and the runs measured and placed
     // with them forgotten, so that a file whole again draws whole.
+    LastFont& last = thread_last_font();
     if (drop_damaged_faces()) {
         forget_measured_run();
         last_placement().complete = false;
+        last.kept = false;
     }
     const FacesInUse faces;
-    auto* font = new (std::nothrow) FontRecord{};
+    FontRecord* font = new_font_record();
     if (!font)
         return nullptr;
+    const bool bold = weight_is_bold(weight);
+    // Read before the lookups: a change meanwhile makes the next call look again.
+    const unsigned generation = checked_catalog_generation();
+    if (ft_cache() && is_last_font(last, generation, height, bold, italic != 0, underline != 0,
+                                   strike_out != 0, face_name)) {
+        *font = last.contents;
+    } else {
+        *font = FontRecord{};
+        bool built = false;
+        bool settled = true;
+        try {
+            const std::string name = face_name_utf8(face_name);
+            built = build(font, height, bold, italic != 0, underline != 0, strike_out != 0,
+                          name.c_str(), &settled);
+        } catch (...) {
+            // Out of memory in the font catalog: nothing may unwind into the caller.
+            built = false;
+        }
+        if (!built) {
+            discard_record(font);
+            return nullptr;
+        }
+        if (settled)
+            keep_last_font(last, generation, height, bold, italic != 0, underline != 0,
+                           strike_out != 0, face_name, *font);
+    }
     font->header = new_header(ObjectKind::font);
-    bool built = false;
-    try {
-        const std::string name = face_name_utf8(face_name);
-        built = build_font(font, height, weight, italic != 0, underline != 0, strike_out != 0,
-                           name.c_str());
-    } catch (...) {
-        // Out of memory in the font catalog: nothing may unwind into the caller.
-        built = false;
-    }
-    if (!built) {
-        delete font;
-        return nullptr;
-    }
     register_object(&font->header);
     return reinterpret_cast<HFONT>(font);
 }

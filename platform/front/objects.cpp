@@ -1,4 +1,5 @@
-// Device contexts, object selection and deletion, the live-object count.
+// Device contexts, object selection and deletion, the live-object count, and
+// the records of deleted objects kept for the next ones.
 #include "platform/front/handles.h"
 
 #include "platform/glyphs/glyphs.h"
@@ -10,11 +11,30 @@ namespace {
 constexpr COLORREF CLR_INVALID_VALUE = 0xFFFFFFFF;
 constexpr COLORREF DEFAULT_TEXT_COLOR = 0x00000000;
 
+// Each drawing makes two contexts, a font and a bitmap, and deletes them
+// again: the records of the last ones deleted are kept for the next instead
+// of going through the allocator each time. A spare is unlinked and dead, so
+// its old handle stays refused. At most SPARE_DCS contexts, one font and one
+// bitmap record (its pixel memory is dib.cpp's) per thread, freed when the
+// thread ends; after that, records go straight back to the heap.
+constexpr int SPARE_DCS = 2;
+
+struct SpareRecords {
+    DcRecord* dcs[SPARE_DCS];
+    int dc_count;
+    FontRecord* font;
+    BitmapRecord* bitmap;
+    // The thread's release is set up with the first spare kept.
+    bool release_armed;
+    bool released;
+};
+
 // Each thread's objects. A handle is valid on the thread that made it and
 // refused elsewhere like a stale one: a drawing makes, uses and deletes its
 // objects on one thread, and the checks need no lock. Constant-initialised
-// and trivially destructible, so a thread's end has nothing to free here: an
-// object a caller never deletes stays, as on Windows, until the process ends.
+// and trivially destructible, so that reaching it costs no guard: an object
+// a caller never deletes stays, as on Windows, until the process ends; the
+// spares go with the thread (SpareRelease).
 struct ObjectTable {
     // A fresh memory context holds these, as on Windows, so that the first
     // SelectObject of each kind displaces something.
@@ -23,6 +43,7 @@ struct ObjectTable {
     // The live records, newest first; a handful at a time.
     ObjectHeader* live_list;
     int live_objects;
+    SpareRecords spares;
 };
 
 thread_local ObjectTable objects = {
@@ -31,7 +52,40 @@ thread_local ObjectTable objects = {
     {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr, false, 0, 0, 0},
     nullptr,
     0,
+    {{nullptr, nullptr}, 0, nullptr, nullptr, false, false},
 };
+
+// Frees the thread's spares when it ends; the table's storage outlasts it.
+struct SpareRelease {
+    ~SpareRelease()
+    {
+        SpareRecords& spares = objects.spares;
+        for (int i = 0; i < spares.dc_count; ++i)
+            delete spares.dcs[i];
+        delete spares.font;
+        delete spares.bitmap;
+        spares = {{nullptr, nullptr}, 0, nullptr, nullptr, true, true};
+    }
+};
+
+// The thread's table through one call per operation: inlined, GCC works out
+// a thread_local's address again inside loops, a call into the TLS resolver
+// each time.
+[[gnu::noinline]] ObjectTable& thread_objects()
+{
+    return objects;
+}
+
+// False once the thread's spares are released: nothing more is kept then.
+bool may_keep(SpareRecords& spares)
+{
+    if (!spares.release_armed) {
+        thread_local SpareRelease release;
+        (void)release;
+        spares.release_armed = true;
+    }
+    return !spares.released;
+}
 
 // Each operation reaches the table once and hands it on.
 
@@ -70,14 +124,40 @@ void unlink(ObjectTable& table, ObjectHeader* header)
     --table.live_objects;
 }
 
+// The spare in slot, else a new record.
+template <typename Record>
+Record* take_spare(Record*& slot)
+{
+    Record* record = slot;
+    if (record) {
+        slot = nullptr;
+        return record;
+    }
+    return new (std::nothrow) Record;
+}
+
+// Into an empty slot, else freed.
+template <typename Record>
+void keep_spare(SpareRecords& spares, Record*& slot, Record* record)
+{
+    if (!slot && may_keep(spares))
+        slot = record;
+    else
+        delete record;
+}
+
 void free_object(ObjectTable& table, ObjectHeader* header)
 {
     const ObjectKind kind = header->kind;
     unlink(table, header);
-    if (kind == ObjectKind::font)
-        delete reinterpret_cast<FontRecord*>(header);
-    else
-        destroy_bitmap(reinterpret_cast<BitmapRecord*>(header));
+    SpareRecords& spares = table.spares;
+    if (kind == ObjectKind::font) {
+        keep_spare(spares, spares.font, reinterpret_cast<FontRecord*>(header));
+    } else {
+        auto* bitmap = reinterpret_cast<BitmapRecord*>(header);
+        release_bitmap_memory(bitmap);
+        keep_spare(spares, spares.bitmap, bitmap);
+    }
 }
 
 // A context lets go of an object; one deleted meanwhile goes now.
@@ -97,11 +177,13 @@ DcRecord* dc_record(ObjectTable& table, HDC dc)
 
 HDC new_dc(ObjectTable& table, ObjectKind kind)
 {
-    DcRecord* dc = new (std::nothrow) DcRecord{new_header(kind), &table.stock_font,
-                                               &table.stock_bitmap, DEFAULT_TEXT_COLOR,
-                                               OPAQUE_MODE};
+    SpareRecords& spares = table.spares;
+    DcRecord* dc = spares.dc_count > 0 ? spares.dcs[--spares.dc_count]
+                                       : new (std::nothrow) DcRecord;
     if (!dc)
         return nullptr;
+    *dc = DcRecord{new_header(kind), &table.stock_font, &table.stock_bitmap, DEFAULT_TEXT_COLOR,
+                   OPAQUE_MODE};
     table.stock_font.header.selected++;
     table.stock_bitmap.header.selected++;
     link(table, &dc->header);
@@ -115,21 +197,41 @@ void free_dc(ObjectTable& table, DcRecord* dc)
     FontRecord* font = dc->font;
     BitmapRecord* bitmap = dc->bitmap;
     unlink(table, &dc->header);
-    delete dc;
+    SpareRecords& spares = table.spares;
+    if (spares.dc_count < SPARE_DCS && may_keep(spares))
+        spares.dcs[spares.dc_count++] = dc;
+    else
+        delete dc;
     deselect(table, &font->header);
     deselect(table, &bitmap->header);
 }
 
 } // namespace
 
+FontRecord* new_font_record()
+{
+    return take_spare(thread_objects().spares.font);
+}
+
+BitmapRecord* new_bitmap_record()
+{
+    return take_spare(thread_objects().spares.bitmap);
+}
+
+void discard_record(FontRecord* font)
+{
+    SpareRecords& spares = thread_objects().spares;
+    keep_spare(spares, spares.font, font);
+}
+
 void register_object(ObjectHeader* header)
 {
-    link(objects, header);
+    link(thread_objects(), header);
 }
 
 DcRecord* dc_record(HDC dc)
 {
-    return dc_record(objects, dc);
+    return dc_record(thread_objects(), dc);
 }
 
 HDC GetDC(HWND window)
@@ -137,12 +239,12 @@ HDC GetDC(HWND window)
     // There are no windows here, only the screen.
     if (window)
         return nullptr;
-    return new_dc(objects, ObjectKind::screen_dc);
+    return new_dc(thread_objects(), ObjectKind::screen_dc);
 }
 
 int ReleaseDC(HWND window, HDC dc)
 {
-    ObjectTable& table = objects;
+    ObjectTable& table = thread_objects();
     DcRecord* record = dc_record(table, dc);
     if (window || !record || record->header.kind != ObjectKind::screen_dc)
         return 0;
@@ -152,7 +254,7 @@ int ReleaseDC(HWND window, HDC dc)
 
 HDC CreateCompatibleDC(HDC dc)
 {
-    ObjectTable& table = objects;
+    ObjectTable& table = thread_objects();
     if (dc && !dc_record(table, dc))
         return nullptr;
     return new_dc(table, ObjectKind::memory_dc);
@@ -160,7 +262,7 @@ HDC CreateCompatibleDC(HDC dc)
 
 BOOL DeleteDC(HDC dc)
 {
-    ObjectTable& table = objects;
+    ObjectTable& table = thread_objects();
     DcRecord* record = dc_record(table, dc);
     if (!record)
         return FALSE;
@@ -170,7 +272,7 @@ BOOL DeleteDC(HDC dc)
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
-    ObjectTable& table = objects;
+    ObjectTable& table = thread_objects();
     DcRecord* record = dc_record(table, dc);
     ObjectHeader* header = live_header(table, object);
     if (!record || !header || header->delete_pending)
@@ -199,7 +301,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    ObjectTable& table = objects;
+    ObjectTable& table = thread_objects();
     ObjectHeader* header = live_header(table, object);
     if (!header || header->delete_pending ||
         (header->kind != ObjectKind::font && header->kind != ObjectKind::bitmap))
@@ -244,7 +346,7 @@ BOOL GdiFlush()
 
 int platform_live_objects()
 {
-    return objects.live_objects;
+    return thread_objects().live_objects;
 }
 
 int platform_thread_caches()

@@ -375,4 +375,75 @@ TEST(Codepage932Invariants, NeverPastTheLimitAndTerminatedWhenItFits)
     }
 }
 
+// A conversion made just before, of other bytes or of the same ones, must not
+// change what the next one gives: the thread keeps the units of its last text.
+struct RepeatCase {
+    const char* name;
+    std::string before;
+    int before_length;
+    std::string bytes;
+    int length;
+    int limit;
+    int expected_result;
+    std::vector<std::uint32_t> expected;  // units written
+    DWORD expected_error;                 // checked when the result is 0
+};
+
+std::string repeat_name(const testing::TestParamInfo<RepeatCase>& info)
+{
+    return info.param.name;
+}
+
+class Codepage932Repeated : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(Codepage932Repeated, ConvertsAsAlone)
+{
+    const RepeatCase& c = GetParam();
+    std::vector<WCHAR> before(16, SENTINEL);
+    ASSERT_GT(MultiByteToWideChar(932, 0, c.before.c_str(), c.before_length, before.data(), 16),
+              0);
+    SetLastError(0);
+    const Conversion got = convert(c.bytes, c.length, c.limit);
+    EXPECT_EQ(got.result, c.expected_result);
+    if (c.expected_result == 0) {
+        EXPECT_EQ(got.error, c.expected_error);
+    }
+    EXPECT_EQ(hex_units(first_units(got, c.expected.size())), hex_units(c.expected));
+    EXPECT_EQ(untouched_from(got), c.expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterAnother, Codepage932Repeated,
+    testing::Values(
+        RepeatCase{"SameText", "\x8a\xbf", -1, "\x8a\xbf", -1, 8, 2, {0x6F22, 0}, 0},
+        RepeatCase{"SameLengthOtherBytes", "\x82\xa0", -1, "\x82\xa2", -1, 8, 2, {0x3044, 0},
+                   0},
+        RepeatCase{"PrefixOfTheLast", "\x82\xa0\x82\xa2", 4, "\x82\xa0", 2, 8, 1, {0x3042}, 0},
+        RepeatCase{"LastWithoutItsTerminator", "\x82\xa0", -1, "\x82\xa0", 2, 8, 1, {0x3042},
+                   0},
+        RepeatCase{"LastWithItsTerminator", "\x82\xa0", 2, "\x82\xa0", -1, 8, 2, {0x3042, 0},
+                   0},
+        RepeatCase{"LongerThanTheLast", "\x82\xa0", 2, "\x82\xa0\x82\xa2", 4, 8, 2,
+                   {0x3042, 0x3044}, 0},
+        RepeatCase{"SameTextIntoTooFewUnits", "\x82\xa0\x82\xa2", -1, "\x82\xa0\x82\xa2", -1, 2,
+                   0, {0x3042, 0x3044}, ERROR_INSUFFICIENT_BUFFER},
+        RepeatCase{"SameSubstitutedText", "\x81\x20\xa0", -1, "\x81\x20\xa0", -1, 8, 3,
+                   {0x30FB, 0xF8F0, 0}, 0},
+        RepeatCase{"AsciiAfterKanji", "\x8a\xbf", 2, "AB", 2, 8, 2, {'A', 'B'}, 0},
+        RepeatCase{"KanjiAfterAscii", "AB", 2, "\x8a\xbf", 2, 8, 1, {0x6F22}, 0}),
+    repeat_name);
+
+// Counting a text and then converting it, as callers do, and the other way round.
+TEST(Codepage932Repeated, QueryAndConversionAgree)
+{
+    const std::string text = "\x8a\xbf\x8e\x9a";  // 漢字
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(MultiByteToWideChar(932, 0, text.c_str(), -1, nullptr, 0), 3);
+        const Conversion got = convert(text, -1, 3);
+        EXPECT_EQ(got.result, 3);
+        EXPECT_EQ(hex_units(first_units(got, 3)), hex_units({0x6F22, 0x5B57, 0}));
+        EXPECT_EQ(untouched_from(got), 3u);
+    }
+}
+
 } // namespace

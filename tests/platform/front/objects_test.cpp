@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 HFONT any_font()
@@ -194,6 +197,93 @@ TEST(Objects, TextColorAndBackgroundModeReturnPrevious)
     EXPECT_EQ(SetBkMode(dc, opaque), TRANSPARENT);
     EXPECT_TRUE(GdiFlush());
     DeleteDC(dc);
+}
+
+// Records of deleted objects are made into new ones: nothing of the old
+// object's state may come with them.
+TEST(Objects, NewObjectsStartAfreshAfterDeletedOnes)
+{
+    const int before = platform_live_objects();
+    HDC probe = CreateCompatibleDC(nullptr);
+    HFONT probe_font = any_font();
+    HBITMAP probe_bitmap = any_bitmap();
+    const HGDIOBJ stock_font = SelectObject(probe, probe_font);
+    const HGDIOBJ stock_bitmap = SelectObject(probe, probe_bitmap);
+    SelectObject(probe, stock_font);
+    SelectObject(probe, stock_bitmap);
+    DeleteObject(probe_font);
+    DeleteObject(probe_bitmap);
+    DeleteDC(probe);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        HFONT font = any_font();
+        HBITMAP bitmap = any_bitmap();
+        ASSERT_NE(dc, nullptr);
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        // A fresh context's defaults, whatever the last one was left with.
+        EXPECT_EQ(SetTextColor(dc, 0x00123456), 0x00000000u);
+        EXPECT_EQ(SetBkMode(dc, TRANSPARENT), 2);
+        EXPECT_EQ(SelectObject(dc, font), stock_font);
+        EXPECT_EQ(SelectObject(dc, bitmap), stock_bitmap);
+        // A fresh bitmap is not filled lazily; the last one was.
+        int first = 0;
+        int last = 0;
+        EXPECT_FALSE(platform_drawn_rows(dc, &first, &last));
+        EXPECT_TRUE(platform_fill_bitmap(dc, 0xFFFFFFFF));
+        // A fresh object is in no other context and not awaiting deletion:
+        // the font goes into a second context, and both go when deleted
+        // while selected, once their context lets go.
+        HDC other = CreateCompatibleDC(nullptr);
+        EXPECT_NE(SelectObject(other, font), nullptr);
+        EXPECT_EQ(SelectObject(other, bitmap), nullptr);
+        EXPECT_TRUE(DeleteDC(other));
+        EXPECT_TRUE(DeleteObject(font));
+        EXPECT_TRUE(DeleteObject(bitmap));
+        EXPECT_EQ(platform_live_objects(), before + 3);
+        EXPECT_TRUE(DeleteDC(dc));
+        EXPECT_EQ(platform_live_objects(), before);
+        EXPECT_FALSE(DeleteObject(font));
+        EXPECT_FALSE(DeleteObject(bitmap));
+        EXPECT_FALSE(DeleteDC(dc));
+    }
+}
+
+// A thread's objects, live or deleted, are refused on another thread; the
+// thread that made them deletes them, and what it kept of deleted ones goes
+// when it ends (the sanitizer build sees a leak).
+TEST(Objects, OtherThreadsRefuseTheHandles)
+{
+    struct Made {
+        HDC dc;
+        HFONT font;
+        HBITMAP deleted;
+    };
+    std::promise<Made> made;
+    std::promise<void> tried;
+    std::thread maker([&] {
+        Made m{CreateCompatibleDC(nullptr), any_font(), any_bitmap()};
+        EXPECT_TRUE(DeleteObject(m.deleted));
+        made.set_value(m);
+        tried.get_future().wait();
+        EXPECT_TRUE(DeleteObject(m.font));
+        EXPECT_TRUE(DeleteDC(m.dc));
+        EXPECT_EQ(platform_live_objects(), 0);
+    });
+    const Made m = made.get_future().get();
+    EXPECT_NE(m.dc, nullptr);
+    EXPECT_NE(m.font, nullptr);
+    EXPECT_EQ(SelectObject(m.dc, m.font), nullptr);
+    EXPECT_EQ(SetTextColor(m.dc, 0), 0xFFFFFFFFu);
+    EXPECT_FALSE(DeleteObject(m.font));
+    EXPECT_FALSE(DeleteObject(m.deleted));
+    EXPECT_FALSE(DeleteDC(m.dc));
+    tried.set_value();
+    maker.join();
 }
 
 } // namespace
