@@ -308,6 +308,23 @@ void retire_faces(const FaceSource* source)
     close_idle(*pool, source);
 }
 
+void forget_face_source(const FaceSource* source)
+{
+    FacePool* pool = the_pool;
+    if (!pool)
+        return;
+    std::lock_guard<std::mutex> guard(pool->lock);
+    close_idle(*pool, source);
+    const auto found = pool->sources.find(source);
+    if (found == pool->sources.end())
+        return;
+    if (found->second.kept_file >= 0) {
+        close(found->second.kept_file);
+        --pool->kept_files;
+    }
+    pool->sources.erase(found);
+}
+
 FT_Size lent_face_size(LentFace* face, SizeRequest request, FT_Error* error)
 {
     FT_Size size = nullptr;

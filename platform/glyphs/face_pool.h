@@ -63,6 +63,10 @@ void give_back_face(LentFace* face);
 // on: the idle ones are closed at once, the lent ones when given back.
 void retire_faces(const FaceSource* source);
 
+// Everything the pool keeps of source (its idle faces, its file) let go, for
+// a record that is about to go; a face of it lent now is closed when given back.
+void forget_face_source(const FaceSource* source);
+
 // The face's active size set to the request, made on it when it has none
 // such; null on error (*error).
 FT_Size lent_face_size(LentFace* face, SizeRequest request, FT_Error* error);

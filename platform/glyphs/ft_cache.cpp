@@ -183,7 +183,7 @@ void forget_faces(FaceSource* source)
         give_back_held(cache, source, false);
         forget_glyph_indexes(cache, source);
     }
-    retire_faces(source);
+    forget_face_source(source);
 }
 
 FT_Error unless_out_of_memory(FT_Error error)

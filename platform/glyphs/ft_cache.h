@@ -106,5 +106,6 @@ bool drop_damaged_faces();
 FT_UInt lookup_glyph_index(FaceSource* source, FT_UInt32 code_point);
 
 // The thread's lent face of source given back, its glyph indexes forgotten,
-// and the source's faces retired: for a record that is about to go.
+// and what the process's pool keeps of it let go: for a record that is about
+// to go.
 void forget_faces(FaceSource* source);

@@ -62,6 +62,8 @@ protected:
     }
     void TearDown() override
     {
+        // The caches must keep nothing under this record's address.
+        forget_faces(&source_);
         if (library_)
             FT_Done_FreeType(library_);
         std::error_code ignored;
@@ -233,8 +235,6 @@ TEST_F(FaceFile, HarfBuzzTablesComeThroughTheFace)
     hb_face_destroy(again);
     hb_face_destroy(cut_face);
     hb_face_destroy(whole);
-    // The thread's caches must not keep a face under this record's address.
-    forget_faces(&source_);
 }
 
 } // namespace
