@@ -44,10 +44,12 @@ void convert_plane_pixels(const std::uint8_t* source, std::size_t from, std::siz
     }
 }
 
-void convert_plane_row_scalar(const std::uint8_t* source, std::size_t columns,
-                              const RowConversion& conversion, std::uint8_t* target)
+void convert_plane_rows_scalar(const PlaneRows& rows, const RowConversion& conversion)
 {
-    convert_plane_pixels(source, 0, columns, conversion, target);
+    const std::uint8_t* source = rows.source;
+    std::uint8_t* target = rows.target;
+    for (std::size_t r = 0; r < rows.rows; ++r, source += rows.source_step, target += rows.target_step)
+        convert_plane_pixels(source, 0, rows.columns, conversion, target);
 }
 
 #if GLYPHKILN_X86
@@ -174,23 +176,25 @@ VECTOR_FUNCTION("sse2") inline void convert_plane_block_sse2(const Sse2Conversio
 }
 
 // A row's last pixels as the block that ends with the row, as convert_row_sse2.
-VECTOR_FUNCTION("sse2") void convert_plane_row_sse2(const std::uint8_t* source,
-                                                    std::size_t columns,
-                                                    const RowConversion& conversion,
-                                                    std::uint8_t* target)
+VECTOR_FUNCTION("sse2") void convert_plane_rows_sse2(const PlaneRows& rows,
+                                                     const RowConversion& conversion)
 {
+    const std::size_t columns = rows.columns;
     if (columns < 16) {
-        convert_plane_pixels(source, 0, columns, conversion, target);
+        convert_plane_rows_scalar(rows, conversion);
         return;
     }
     const Sse2Conversion c = sse2_conversion(conversion);
-    std::size_t x = 0;
-    for (; x + 16 <= columns; x += 16)
-        convert_plane_block_sse2(c, source + x, target + x * 4);
-    if (x == columns)
-        return;
     const std::size_t last = columns - 16;
-    convert_plane_block_sse2(c, source + last, target + last * 4);
+    const std::uint8_t* source = rows.source;
+    std::uint8_t* target = rows.target;
+    for (std::size_t r = 0; r < rows.rows; ++r, source += rows.source_step, target += rows.target_step) {
+        std::size_t x = 0;
+        for (; x + 16 <= columns; x += 16)
+            convert_plane_block_sse2(c, source + x, target + x * 4);
+        if (x != columns)
+            convert_plane_block_sse2(c, source + last, target + last * 4);
+    }
 }
 
 // The same in 256-bit registers. Byte shuffles take the sampled byte of each
@@ -318,23 +322,25 @@ VECTOR_FUNCTION("avx2") inline void convert_plane_block_avx2(const Avx2Conversio
     _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
 }
 
-VECTOR_FUNCTION("avx2") void convert_plane_row_avx2(const std::uint8_t* source,
-                                                    std::size_t columns,
-                                                    const RowConversion& conversion,
-                                                    std::uint8_t* target)
+VECTOR_FUNCTION("avx2") void convert_plane_rows_avx2(const PlaneRows& rows,
+                                                     const RowConversion& conversion)
 {
+    const std::size_t columns = rows.columns;
     if (columns < 32) {
-        convert_plane_row_sse2(source, columns, conversion, target);
+        convert_plane_rows_sse2(rows, conversion);
         return;
     }
     const Avx2Conversion c = avx2_conversion(conversion);
-    std::size_t x = 0;
-    for (; x + 32 <= columns; x += 32)
-        convert_plane_block_avx2(c, source + x, target + x * 4);
-    if (x == columns)
-        return;
     const std::size_t last = columns - 32;
-    convert_plane_block_avx2(c, source + last, target + last * 4);
+    const std::uint8_t* source = rows.source;
+    std::uint8_t* target = rows.target;
+    for (std::size_t r = 0; r < rows.rows; ++r, source += rows.source_step, target += rows.target_step) {
+        std::size_t x = 0;
+        for (; x + 32 <= columns; x += 32)
+            convert_plane_block_avx2(c, source + x, target + x * 4);
+        if (x != columns)
+            convert_plane_block_avx2(c, source + last, target + last * 4);
+    }
 }
 #endif
 
@@ -352,14 +358,14 @@ RowConverter row_converter(VectorUnit unit)
     return convert_row_scalar;
 }
 
-RowConverter plane_row_converter(VectorUnit unit)
+PlaneRowsConverter plane_rows_converter(VectorUnit unit)
 {
 #if GLYPHKILN_X86
     if (unit == VectorUnit::avx2)
-        return convert_plane_row_avx2;
+        return convert_plane_rows_avx2;
     if (unit == VectorUnit::sse2)
-        return convert_plane_row_sse2;
+        return convert_plane_rows_sse2;
 #endif
     (void)unit;
-    return convert_plane_row_scalar;
+    return convert_plane_rows_scalar;
 }

@@ -31,6 +31,19 @@ using RowConverter = void (*)(const std::uint8_t* source, std::size_t columns,
 // unit must be available on this CPU.
 RowConverter row_converter(VectorUnit unit);
 
-// The same from a sample plane: source holds the sampled byte alone, one per
-// pixel (conversion.channel is not used).
-RowConverter plane_row_converter(VectorUnit unit);
+// Rows of a sample plane, which holds the sampled byte alone, one per pixel
+// (conversion.channel is not used): from source, source_step bytes from one
+// row to the next (below 0 for a bottom-up plane), into target, target_step
+// bytes a row. All rows at once, so that the constants are set up once.
+struct PlaneRows {
+    const std::uint8_t* source;
+    std::ptrdiff_t source_step;
+    std::uint8_t* target;
+    std::size_t target_step;
+    std::size_t rows;
+    std::size_t columns;
+};
+
+using PlaneRowsConverter = void (*)(const PlaneRows& rows, const RowConversion& conversion);
+
+PlaneRowsConverter plane_rows_converter(VectorUnit unit);
