@@ -104,10 +104,26 @@ bool weight_is_bold(int weight)
     return (weight == 0 ? DEFAULT_WEIGHT : weight) > BOLD_ABOVE;
 }
 
-// The record's contents for the arguments; settled as for open_choice.
-bool build(FontRecord* font, int height, bool bold, bool italic, bool underline,
-           bool strike_out, const char* name, bool* settled)
+// What a font's record is made from, but its name.
+struct FontArguments {
+    int height;
+    bool bold;
+    bool italic;
+    bool underline;
+    bool strike_out;
+};
+
+bool operator==(const FontArguments& a, const FontArguments& b)
 {
+    return a.height == b.height && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline && a.strike_out == b.strike_out;
+}
+
+// The record's contents for the arguments; settled as for open_choice.
+bool build(FontRecord* font, const FontArguments& arguments, const char* name, bool* settled)
+{
+    const bool bold = arguments.bold;
+    const bool italic = arguments.italic;
     const bool vertical = name[0] == '@';
     const FaceChoice* choice = open_choice(vertical ? name + 1 : name, bold, italic, settled);
     if (!choice)
@@ -116,14 +132,14 @@ bool build(FontRecord* font, int height, bool bold, bool italic, bool underline,
         choice = vertical_choice(choice, bold, italic, settled);
     const FaceTables& tables = choice->source->tables;
     font->face = choice;
-    font->ppem = pixel_size_for_height(tables, height);
+    font->ppem = pixel_size_for_height(tables, arguments.height);
     const CellMetrics cell = cell_metrics(tables, font->ppem);
     font->ascent = cell.ascent;
     font->descent = cell.descent;
     font->bold = bold;
     font->italic = italic;
-    font->underline = underline;
-    font->strike_out = strike_out;
+    font->underline = arguments.underline;
+    font->strike_out = arguments.strike_out;
     font->vertical = vertical;
     font->strike_out_rows = strike_out_rows(tables, font->ppem, cell.ascent);
     font->underline_rows = underline_rows(tables, font->ppem, cell.ascent);
@@ -139,11 +155,7 @@ bool build(FontRecord* font, int height, bool bold, bool italic, bool underline,
 struct LastFont {
     bool kept;
     unsigned generation;
-    int height;
-    bool bold;
-    bool italic;
-    bool underline;
-    bool strike_out;
+    FontArguments arguments;
     int name_units;
     WCHAR name[FACE_NAME_UNITS_MAX];
     FontRecord contents;
@@ -170,23 +182,18 @@ bool same_face_name(const LastFont& last, LPCWSTR name)
     return last.name_units == FACE_NAME_UNITS_MAX || name[last.name_units] == 0;
 }
 
-bool is_last_font(const LastFont& last, unsigned generation, int height, bool bold,
-                  bool italic, bool underline, bool strike_out, LPCWSTR name)
+bool is_last_font(const LastFont& last, unsigned generation, const FontArguments& arguments,
+                  LPCWSTR name)
 {
-    return last.kept && last.generation == generation && last.height == height &&
-           last.bold == bold && last.italic == italic && last.underline == underline &&
-           last.strike_out == strike_out && same_face_name(last, name);
+    return last.kept && last.generation == generation && last.arguments == arguments &&
+           same_face_name(last, name);
 }
 
-void keep_last_font(LastFont& last, unsigned generation, int height, bool bold, bool italic,
-                    bool underline, bool strike_out, LPCWSTR name, const FontRecord& font)
+void keep_last_font(LastFont& last, unsigned generation, const FontArguments& arguments,
+                    LPCWSTR name, const FontRecord& font)
 {
     last.generation = generation;
-    last.height = height;
-    last.bold = bold;
-    last.italic = italic;
-    last.underline = underline;
-    last.strike_out = strike_out;
+    last.arguments = arguments;
     last.name_units = 0;
     if (name)
         for (; last.name_units < FACE_NAME_UNITS_MAX && name[last.name_units]; ++last.name_units)
@@ -201,7 +208,7 @@ bool build_font(FontRecord* font, int height, int weight, bool italic, bool unde
                 bool strike_out, const char* name)
 {
     bool settled = true;
-    return build(font, height, weight_is_bold(weight), italic, underline, strike_out, name,
+    return build(font, {height, weight_is_bold(weight), italic, underline, strike_out}, name,
                  &settled);
 }
 
@@ -246,11 +253,11 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     FontRecord* font = new_font_record();
     if (!font)
         return nullptr;
-    const bool bold = weight_is_bold(weight);
+    const FontArguments arguments{height, weight_is_bold(weight), italic != 0, underline != 0,
+                                  strike_out != 0};
     // Read before the lookups: a change meanwhile makes the next call look again.
     const unsigned generation = checked_catalog_generation();
-    if (ft_cache() && is_last_font(last, generation, height, bold, italic != 0, underline != 0,
-                                   strike_out != 0, face_name)) {
+    if (ft_cache() && is_last_font(last, generation, arguments, face_name)) {
         *font = last.contents;
     } else {
         *font = FontRecord{};
@@ -258,8 +265,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
         bool settled = true;
         try {
             const std::string name = face_name_utf8(face_name);
-            built = build(font, height, bold, italic != 0, underline != 0, strike_out != 0,
-                          name.c_str(), &settled);
+            built = build(font, arguments, name.c_str(), &settled);
         } catch (...) {
             // Out of memory in the font catalog: nothing may unwind into the caller.
             built = false;
@@ -269,8 +275,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
             return nullptr;
         }
         if (settled)
-            keep_last_font(last, generation, height, bold, italic != 0, underline != 0,
-                           strike_out != 0, face_name, *font);
+            keep_last_font(last, generation, arguments, face_name, *font);
     }
     font->header = new_header(ObjectKind::font);
     register_object(&font->header);
