@@ -149,15 +149,16 @@ void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowS
     const HeldRows held = held_rows(span);
     // A sample of the background converts to the colour at alpha 0.
     write_background_rows(fill, span, 0, held.r0, colour, output);
-    if (span.plane && held.r0 < held.r1) {
+    if (span.plane) {
         // Bottom-up: output row r is memory row rows - 1 - r.
-        plane_rows_converter(unit)(
-            {bitmap + (span.rows - 1 - held.r0) * span.source_row_bytes,
-             -static_cast<std::ptrdiff_t>(span.source_row_bytes),
-             output + held.r0 * span.target_row_bytes, span.target_row_bytes,
-             held.r1 - held.r0, span.columns},
-            conversion);
-    } else if (!span.plane) {
+        if (held.r0 < held.r1)
+            plane_rows_converter(unit)(
+                {bitmap + (span.rows - 1 - held.r0) * span.source_row_bytes,
+                 -static_cast<std::ptrdiff_t>(span.source_row_bytes),
+                 output + held.r0 * span.target_row_bytes, span.target_row_bytes,
+                 held.r1 - held.r0, span.columns},
+                conversion);
+    } else {
         const RowConverter convert_row = row_converter(unit);
         for (std::size_t r = held.r0; r < held.r1; ++r)
             convert_row(bitmap + (span.rows - 1 - r) * span.source_row_bytes, span.columns,

@@ -48,7 +48,8 @@ void convert_plane_rows_scalar(const PlaneRows& rows, const RowConversion& conve
 {
     const std::uint8_t* source = rows.source;
     std::uint8_t* target = rows.target;
-    for (std::size_t r = 0; r < rows.rows; ++r, source += rows.source_step, target += rows.target_step)
+    for (std::size_t r = 0; r < rows.rows;
+         ++r, source += rows.source_step, target += rows.target_step)
         convert_plane_pixels(source, 0, rows.columns, conversion, target);
 }
 
@@ -188,7 +189,8 @@ VECTOR_FUNCTION("sse2") void convert_plane_rows_sse2(const PlaneRows& rows,
     const std::size_t last = columns - 16;
     const std::uint8_t* source = rows.source;
     std::uint8_t* target = rows.target;
-    for (std::size_t r = 0; r < rows.rows; ++r, source += rows.source_step, target += rows.target_step) {
+    for (std::size_t r = 0; r < rows.rows;
+         ++r, source += rows.source_step, target += rows.target_step) {
         std::size_t x = 0;
         for (; x + 16 <= columns; x += 16)
             convert_plane_block_sse2(c, source + x, target + x * 4);
@@ -334,7 +336,8 @@ VECTOR_FUNCTION("avx2") void convert_plane_rows_avx2(const PlaneRows& rows,
     const std::size_t last = columns - 32;
     const std::uint8_t* source = rows.source;
     std::uint8_t* target = rows.target;
-    for (std::size_t r = 0; r < rows.rows; ++r, source += rows.source_step, target += rows.target_step) {
+    for (std::size_t r = 0; r < rows.rows;
+         ++r, source += rows.source_step, target += rows.target_step) {
         std::size_t x = 0;
         for (; x + 32 <= columns; x += 32)
             convert_plane_block_avx2(c, source + x, target + x * 4);

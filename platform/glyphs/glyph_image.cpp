@@ -134,8 +134,9 @@ bool mono_render(const FaceChoice& face, FT_UInt glyph, int ppem, GlyphImage* im
         target.pixel_mode = FT_PIXEL_MODE_MONO;
         target.buffer = pixels->data();
         FT_Outline_Translate(&slot->outline, -box.xMin, -box.yMin);
-        if (unless_out_of_memory(face.source,
-                                 FT_Outline_Get_Bitmap(face_pool_library(), &slot->outline, &target)))
+        const FT_Error error =
+            FT_Outline_Get_Bitmap(face_pool_library(), &slot->outline, &target);
+        if (unless_out_of_memory(face.source, error))
             return false;
         image->buffer = pixels->data();
     }
