@@ -5,6 +5,7 @@
 
 #include "platform/base/base.h"
 #include "platform/glyphs/freetype_memory.h"
+#include "platform/glyphs/held_by_threads.h"
 
 #include FT_MODULE_H
 #include FT_SIZES_H
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -53,13 +53,9 @@ struct FacePool {
     int kept_files = 0;
 };
 
-// Constant-initialised, guarded by pool_mutex: made by the first holder,
-// released at unload or exit once no thread holds it.
-std::mutex pool_mutex;
-FacePool* the_pool = nullptr;
-int pool_holders = 0;
-bool exit_handler = false;
-bool released_for_good = false;
+// Constant-initialised: made by the first holder, released at unload or exit
+// once no thread holds it.
+HeldByThreads<FacePool> held_pool;
 
 void close_face(FacePool& pool, LentFace* face)
 {
@@ -157,65 +153,50 @@ FacePool* create_pool()
     return pool;
 }
 
+void close_idle_faces(FacePool& pool)
+{
+    std::lock_guard<std::mutex> guard(pool.lock);
+    close_idle(pool, nullptr);
+}
+
+void destroy_pool(FacePool* pool)
+{
+    for (const auto& entry : pool->sources)
+        if (entry.second.kept_file >= 0)
+            close(entry.second.kept_file);
+    FT_Done_Library(pool->library);
+    delete pool;
+}
+
 // At unload or exit. The thread calling exit() has given its faces back
 // already; another thread still holding the pool may be using a face now,
 // so then only the idle faces go.
 void release_pool()
 {
-    std::lock_guard<std::mutex> guard(pool_mutex);
-    released_for_good = true;
-    FacePool* pool = the_pool;
-    if (!pool)
-        return;
-    {
-        std::lock_guard<std::mutex> pool_guard(pool->lock);
-        close_idle(*pool, nullptr);
-    }
-    if (pool_holders > 0)
-        return;
-    for (const auto& entry : pool->sources)
-        if (entry.second.kept_file >= 0)
-            close(entry.second.kept_file);
-    the_pool = nullptr;
-    FT_Done_Library(pool->library);
-    delete pool;
+    release_held(held_pool, close_idle_faces, destroy_pool);
 }
 
 } // namespace
 
 bool hold_face_pool()
 {
-    std::lock_guard<std::mutex> guard(pool_mutex);
-    if (released_for_good)
-        return false;
-    if (!the_pool) {
-        the_pool = create_pool();
-        if (!the_pool)
-            return false;
-        if (!exit_handler) {
-            exit_handler = true;
-            std::atexit(release_pool);
-        }
-    }
-    ++pool_holders;
-    return true;
+    return hold(held_pool, create_pool, release_pool);
 }
 
 void let_go_face_pool()
 {
-    std::lock_guard<std::mutex> guard(pool_mutex);
-    --pool_holders;
+    let_go(held_pool);
 }
 
-// A holder made or found the pool under pool_mutex, and it stays while held.
+// A holder made or found the pool under its mutex, and it stays while held.
 FT_Library face_pool_library()
 {
-    return the_pool ? the_pool->library : nullptr;
+    return held_pool.object ? held_pool.object->library : nullptr;
 }
 
 LentFace* lend_face(FaceSource* source, FT_Error* error)
 {
-    FacePool& pool = *the_pool;
+    FacePool& pool = *held_pool.object;
     unsigned pool_generation = 0;
     unsigned source_generation = 0;
     int file = -1;
@@ -267,7 +248,7 @@ void give_back_face(LentFace* face)
 {
     if (!face)
         return;
-    FacePool& pool = *the_pool;
+    FacePool& pool = *held_pool.object;
     {
         std::lock_guard<std::mutex> guard(pool.lock);
         const auto found = pool.sources.find(face->source);
@@ -294,7 +275,7 @@ void give_back_face(LentFace* face)
 
 void retire_faces(const FaceSource* source)
 {
-    FacePool* pool = the_pool;
+    FacePool* pool = held_pool.object;
     if (!pool)
         return;
     std::lock_guard<std::mutex> guard(pool->lock);
@@ -310,7 +291,7 @@ void retire_faces(const FaceSource* source)
 
 void forget_face_source(const FaceSource* source)
 {
-    FacePool* pool = the_pool;
+    FacePool* pool = held_pool.object;
     if (!pool)
         return;
     std::lock_guard<std::mutex> guard(pool->lock);

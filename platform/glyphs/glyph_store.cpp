@@ -4,6 +4,8 @@
 // taken only for a glyph the thread has not drawn lately.
 #include "platform/glyphs/glyph_store.h"
 
+#include "platform/glyphs/held_by_threads.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -47,19 +49,15 @@ struct GlyphShards {
     Shard shards[SHARDS];
 };
 
-// Constant-initialised, guarded by store_mutex: made by the first thread
-// that holds it, released at unload or exit once no other thread holds it.
-std::mutex store_mutex;
-GlyphShards* the_store = nullptr;
-int store_holders = 0;
-bool exit_handler = false;
-bool released_for_good = false;
+// Constant-initialised: made by the first thread that holds it, released at
+// unload or exit once no other thread holds it.
+HeldByThreads<GlyphShards> held_store;
 // Read by every thread at each font made; constant-initialised.
 std::atomic<unsigned> forgotten_generation{0};
 
 Shard& shard_of(const StoredGlyphKey& key)
 {
-    return the_store->shards[KeyHash{}(key) % SHARDS];
+    return held_store.object->shards[KeyHash{}(key) % SHARDS];
 }
 
 void unlink(Shard& shard, StoredGlyph* glyph)
@@ -90,22 +88,28 @@ void empty_shard(Shard& shard)
     shard.bytes = 0;
 }
 
+GlyphShards* make_store()
+{
+    return new (std::nothrow) GlyphShards{};
+}
+
+void empty_store(GlyphShards& store)
+{
+    for (Shard& shard : store.shards)
+        empty_shard(shard);
+}
+
+void delete_store(GlyphShards* store)
+{
+    delete store;
+}
+
 // At unload or exit. The thread calling exit() has released its caches
 // already; another thread still holding the store may be inside it now, so
 // then only its glyphs go (those in use stay with their references).
 void release_store()
 {
-    std::lock_guard<std::mutex> guard(store_mutex);
-    released_for_good = true;
-    GlyphShards* store = the_store;
-    if (!store)
-        return;
-    for (Shard& shard : store->shards)
-        empty_shard(shard);
-    if (store_holders > 0)
-        return;
-    the_store = nullptr;
-    delete store;
+    release_held(held_store, empty_store, delete_store);
 }
 
 } // namespace
@@ -141,7 +145,7 @@ void unref_glyph(StoredGlyph* glyph)
 
 StoredGlyph* find_stored_glyph(const StoredGlyphKey& key)
 {
-    if (!the_store)
+    if (!held_store.object)
         return nullptr;
     Shard& shard = shard_of(key);
     std::lock_guard<std::mutex> guard(shard.lock);
@@ -159,7 +163,7 @@ StoredGlyph* find_stored_glyph(const StoredGlyphKey& key)
 
 StoredGlyph* store_glyph(StoredGlyph* glyph)
 {
-    if (!the_store || !glyph)
+    if (!held_store.object || !glyph)
         return glyph;
     Shard& shard = shard_of(glyph->key);
     std::lock_guard<std::mutex> guard(shard.lock);
@@ -191,34 +195,20 @@ StoredGlyph* store_glyph(StoredGlyph* glyph)
 
 bool hold_glyph_store()
 {
-    std::lock_guard<std::mutex> guard(store_mutex);
-    if (released_for_good)
-        return false;
-    if (!the_store) {
-        the_store = new (std::nothrow) GlyphShards{};
-        if (!the_store)
-            return false;
-        if (!exit_handler) {
-            exit_handler = true;
-            std::atexit(release_store);
-        }
-    }
-    ++store_holders;
-    return true;
+    return hold(held_store, make_store, release_store);
 }
 
 void let_go_glyph_store()
 {
-    std::lock_guard<std::mutex> guard(store_mutex);
-    --store_holders;
+    let_go(held_store);
 }
 
 void forget_stored_glyphs(const FaceSource* source)
 {
-    std::lock_guard<std::mutex> guard(store_mutex);
-    if (!the_store)
+    std::lock_guard<std::mutex> guard(held_store.mutex);
+    if (!held_store.object)
         return;
-    for (Shard& shard : the_store->shards) {
+    for (Shard& shard : held_store.object->shards) {
         std::lock_guard<std::mutex> shard_guard(shard.lock);
         for (StoredGlyph* glyph = shard.newest; glyph;) {
             StoredGlyph* older = glyph->older;
@@ -241,10 +231,10 @@ unsigned forgotten_glyphs_generation()
 
 std::size_t stored_glyph_bytes()
 {
-    std::lock_guard<std::mutex> guard(store_mutex);
+    std::lock_guard<std::mutex> guard(held_store.mutex);
     std::size_t bytes = 0;
-    if (the_store)
-        for (Shard& shard : the_store->shards) {
+    if (held_store.object)
+        for (Shard& shard : held_store.object->shards) {
             std::lock_guard<std::mutex> shard_guard(shard.lock);
             bytes += shard.bytes;
         }
