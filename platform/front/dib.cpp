@@ -105,13 +105,11 @@ void release_spare()
 }
 
 // Each thread keeps the last small (allocated) block it gave back, freed
-// when the thread ends: small bitmaps, drawn most often, take no lock.
-// Trivially destructible, so that reaching it costs no guard; the release is
-// set up with the first block kept, and after it blocks go back at once.
+// when the thread ends: small bitmaps, drawn most often, take no lock. After
+// the thread's release, blocks go back at once.
 struct SmallSpare {
     SpareBlock memory;
-    bool release_armed;
-    bool released;
+    ThreadKeeping keeping;
 };
 
 thread_local SmallSpare small_spare = {};
@@ -120,7 +118,8 @@ struct SmallSpareRelease {
     ~SmallSpareRelease()
     {
         std::free(small_spare.memory.block);
-        small_spare = {{nullptr, 0}, true, true};
+        small_spare.memory = {};
+        small_spare.keeping.released = true;
     }
 };
 
@@ -165,14 +164,11 @@ void give_back(SpareBlock memory)
     if (memory.bytes < MAPPED_BYTES_MIN) {
         // The newest block is the likelier size of the next bitmap.
         SmallSpare& own = small_spare;
-        if (!own.release_armed) {
-            thread_local SmallSpareRelease release;
-            (void)release;
-            own.release_armed = true;
-        }
         std::free(own.memory.block);
-        own.memory = own.released ? SpareBlock{} : memory;
-        if (own.released)
+        own.memory = {};
+        if (may_keep<SmallSpareRelease>(own.keeping))
+            own.memory = memory;
+        else
             std::free(memory.block);
         return;
     }

@@ -24,9 +24,7 @@ struct SpareRecords {
     int dc_count;
     FontRecord* font;
     BitmapRecord* bitmap;
-    // The thread's release is set up with the first spare kept.
-    bool release_armed;
-    bool released;
+    ThreadKeeping keeping;
 };
 
 // Each thread's objects. A handle is valid on the thread that made it and
@@ -52,7 +50,7 @@ thread_local ObjectTable objects = {
     {new_header(ObjectKind::bitmap, true), 1, 1, false, nullptr, false, 0, 0, 0},
     nullptr,
     0,
-    {{nullptr, nullptr}, 0, nullptr, nullptr, false, false},
+    {{nullptr, nullptr}, 0, nullptr, nullptr, {false, false}},
 };
 
 // Frees the thread's spares when it ends; the table's storage outlasts it.
@@ -64,7 +62,7 @@ struct SpareRelease {
             delete spares.dcs[i];
         delete spares.font;
         delete spares.bitmap;
-        spares = {{nullptr, nullptr}, 0, nullptr, nullptr, true, true};
+        spares = {{nullptr, nullptr}, 0, nullptr, nullptr, {true, true}};
     }
 };
 
@@ -74,17 +72,6 @@ struct SpareRelease {
 [[gnu::noinline]] ObjectTable& thread_objects()
 {
     return objects;
-}
-
-// False once the thread's spares are released: nothing more is kept then.
-bool may_keep(SpareRecords& spares)
-{
-    if (!spares.release_armed) {
-        thread_local SpareRelease release;
-        (void)release;
-        spares.release_armed = true;
-    }
-    return !spares.released;
 }
 
 // Each operation reaches the table once and hands it on.
@@ -140,7 +127,7 @@ Record* take_spare(Record*& slot)
 template <typename Record>
 void keep_spare(SpareRecords& spares, Record*& slot, Record* record)
 {
-    if (!slot && may_keep(spares))
+    if (!slot && may_keep<SpareRelease>(spares.keeping))
         slot = record;
     else
         delete record;
@@ -198,7 +185,7 @@ void free_dc(ObjectTable& table, DcRecord* dc)
     BitmapRecord* bitmap = dc->bitmap;
     unlink(table, &dc->header);
     SpareRecords& spares = table.spares;
-    if (spares.dc_count < SPARE_DCS && may_keep(spares))
+    if (spares.dc_count < SPARE_DCS && may_keep<SpareRelease>(spares.keeping))
         spares.dcs[spares.dc_count++] = dc;
     else
         delete dc;
