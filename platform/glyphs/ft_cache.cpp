@@ -68,7 +68,7 @@ LentFace* held_face(FtCache* cache, FaceSource* source, FT_Error* error)
     return face;
 }
 
-void forget_glyph_indexes(FtCache* cache, const FaceSource* source)
+void forget_thread_glyph_indexes(FtCache* cache, const FaceSource* source)
 {
     for (KnownGlyphIndex& known : cache->glyph_indexes)
         if (!source || known.source == source)
@@ -172,7 +172,7 @@ bool drop_damaged_faces()
     if (cache->memo_generation == generation)
         return count > 0 || all;
     release_memo(cache->memo);
-    forget_glyph_indexes(cache, nullptr);
+    forget_thread_glyph_indexes(cache, nullptr);
     cache->memo_generation = generation;
     return true;
 }
@@ -181,7 +181,7 @@ void forget_faces(FaceSource* source)
 {
     if (FtCache* cache = thread_cache) {
         give_back_held(cache, source, false);
-        forget_glyph_indexes(cache, source);
+        forget_thread_glyph_indexes(cache, source);
     }
     forget_face_source(source);
 }
