@@ -152,7 +152,7 @@ BOOL platform_fill_bitmap(HDC dc, DWORD value);
 // none do; FALSE when it was not filled lazily, every row holding pixels.
 BOOL platform_drawn_rows(HDC dc, int* first, int* last);
 
-// Not a Win32 operation: a bottom-up bitmap of one byte per pixel, which
+// Not a Win32 operation: a top-down bitmap of one byte per pixel, which
 // holds only byte channel (0 blue, 1 green, 2 red) of the pixels a 32-bit
 // DIB section would hold: ExtTextOutW's grey blend works channel by channel,
 // so that byte is the same as the DIB's. Fill values, and the pixel values

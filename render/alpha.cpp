@@ -99,12 +99,12 @@ struct RowSpan {
     std::size_t source_row_bytes;
     std::size_t target_row_bytes;
     DrawnRows drawn;
-    // The source holds the sampled byte alone (a sample plane).
+    // The source holds the sampled byte alone, rows top-down (a sample
+    // plane); else 32-bit pixels, rows bottom-up as a DIB's.
     bool plane = false;
 };
 
-// The output rows r0 <= r < r1 whose source rows hold pixels: the drawn
-// bitmap is bottom-up, its last memory row is the top row.
+// The output rows r0 <= r < r1 whose source rows hold pixels.
 struct HeldRows {
     std::size_t r0;
     std::size_t r1;
@@ -118,7 +118,15 @@ HeldRows held_rows(const RowSpan& span)
     };
     const std::size_t first = clamp(span.drawn.first);
     const std::size_t last = std::max(first, clamp(span.drawn.last));
+    if (span.plane)
+        return {first, last};
     return {span.rows - last, span.rows - first};
+}
+
+// The source's memory row of output row r.
+std::size_t source_row(const RowSpan& span, std::size_t r)
+{
+    return span.plane ? r : span.rows - 1 - r;
 }
 
 // Output rows r0 <= r < r1 as the background, without a read: in one piece
@@ -150,18 +158,22 @@ void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowS
     // A sample of the background converts to the colour at alpha 0.
     write_background_rows(fill, span, 0, held.r0, colour, output);
     if (span.plane) {
-        // Bottom-up: output row r is memory row rows - 1 - r.
+        PlaneRows rows{bitmap + held.r0 * span.source_row_bytes,
+                       static_cast<std::ptrdiff_t>(span.source_row_bytes),
+                       output + held.r0 * span.target_row_bytes, span.target_row_bytes,
+                       held.r1 - held.r0, span.columns};
+        // Rows that follow each other in both are one long row: no block at
+        // each row's end taken again in part.
+        if (span.source_row_bytes == span.columns && span.target_row_bytes == span.columns * 4) {
+            rows.columns *= rows.rows;
+            rows.rows = 1;
+        }
         if (held.r0 < held.r1)
-            plane_rows_converter(unit)(
-                {bitmap + (span.rows - 1 - held.r0) * span.source_row_bytes,
-                 -static_cast<std::ptrdiff_t>(span.source_row_bytes),
-                 output + held.r0 * span.target_row_bytes, span.target_row_bytes,
-                 held.r1 - held.r0, span.columns},
-                conversion);
+            plane_rows_converter(unit)(rows, conversion);
     } else {
         const RowConverter convert_row = row_converter(unit);
         for (std::size_t r = held.r0; r < held.r1; ++r)
-            convert_row(bitmap + (span.rows - 1 - r) * span.source_row_bytes, span.columns,
+            convert_row(bitmap + source_row(span, r) * span.source_row_bytes, span.columns,
                         conversion, output + r * span.target_row_bytes);
     }
     write_background_rows(fill, span, held.r1, span.rows, colour, output);
@@ -187,7 +199,7 @@ void write_by_table(const std::uint8_t* bitmap, const RowSpan& span, std::uint32
     write_background_rows(fill, span, held.r1, span.rows, background, output);
     for (std::size_t r = held.r0; r < held.r1; ++r) {
         const std::uint8_t* source =
-            bitmap + (span.rows - 1 - r) * span.source_row_bytes + channel;
+            bitmap + source_row(span, r) * span.source_row_bytes + channel;
         std::uint8_t* target = output + r * span.target_row_bytes;
         for (std::size_t x = 0; x < span.columns; ++x) {
             const std::uint32_t pixel = pixel_for_sample[source[x * step]];

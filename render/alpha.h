@@ -79,7 +79,8 @@ void write_output_columns_using(VectorUnit unit, const std::uint8_t* bitmap,
                                 DrawnRows drawn);
 
 // write_output_columns from a sample plane: one byte per pixel, the sampled
-// channel's, rows plane_width bytes apart, bottom-up.
+// channel's, rows plane_width bytes apart, top-down (drawn counts its memory
+// rows from the top). A plane as wide as the output converts as one row.
 void write_output_plane_columns(const std::uint8_t* plane, std::int32_t plane_width,
                                 std::int32_t columns, std::int32_t height, std::uint32_t color,
                                 SampledChannel sampled, std::uint8_t* output,

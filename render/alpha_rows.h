@@ -33,7 +33,7 @@ RowConverter row_converter(VectorUnit unit);
 
 // Rows of a sample plane, which holds the sampled byte alone, one per pixel
 // (conversion.channel is not used): from source, source_step bytes from one
-// row to the next (below 0 for a bottom-up plane), into target, target_step
+// row to the next (below 0 for a bottom-up one), into target, target_step
 // bytes a row. All rows at once, so that the constants are set up once.
 struct PlaneRows {
     const std::uint8_t* source;

@@ -268,7 +268,9 @@ HBITMAP platform_create_sample_plane(int width, int height, int channel, void** 
     if (width <= 0 || height <= 0 || channel < 0 || channel > 2 ||
         width > DIB_BYTES_MAX / 4 / height)
         return nullptr;
-    return new_bitmap(width, height, false, channel,
+    // Top-down, unlike the DIB: rows in the output's order, so that a plane
+    // as wide as the output converts in one pass.
+    return new_bitmap(width, height, true, channel,
                       static_cast<std::size_t>(std::int64_t{width} * height), bits);
 }
 

@@ -597,19 +597,21 @@ TEST(WriteOutputColumns, RowsOutsideTheDrawnOnesAreBackground)
     }
 }
 
-// A sample plane holds the sampled byte of each pixel alone: converted by
-// every unit, both paths, at widths around the vector blocks, in bands and
-// with rows not drawn, it gives the picture of the 32-bit bitmap it stands
-// for, whatever that bitmap's other bytes hold.
+// A sample plane holds the sampled byte of each pixel alone, its rows
+// top-down where the bitmap's are bottom-up: converted by every unit, both
+// paths, at widths around the vector blocks, in bands, into outputs as wide
+// (one long row) and wider, and with rows not drawn, it gives the picture of
+// the 32-bit bitmap it stands for, whatever that bitmap's other bytes hold.
 TEST(WriteOutputColumns, SamplePlanesGiveTheirBitmapsPicture)
 {
     constexpr int height = 5;
-    const DrawnRows cases[] = {EVERY_ROW, {1, 4}, {0, 0}};
+    const DrawnRows cases[] = {EVERY_ROW, {1, 4}, {1, 3}, {0, 0}};
     for (std::uint32_t color : {0x336699u, 0x000000u, 0xFFFFFFu, 0x00FF00u, 0xC03020u})
     for (bool table : {false, true})
     for (VectorUnit unit : available_units())
     for (int width : {1, 7, 15, 16, 17, 31, 32, 33, 47, 64, 70})
     for (int columns : {width, (width + 1) / 2})
+    for (int output_margin : {0, 2})
     for (const DrawnRows& drawn : cases) {
         const Background background = contrast_background(color);
         const SampledChannel sampled =
@@ -617,8 +619,8 @@ TEST(WriteOutputColumns, SamplePlanesGiveTheirBitmapsPicture)
         SCOPED_TRACE(testing::Message() << "color 0x" << std::hex << color << std::dec
                                         << (table ? " table" : " reciprocal") << " unit "
                                         << unit_name(unit) << " width " << width << " columns "
-                                        << columns << " rows " << drawn.first << ".."
-                                        << drawn.last);
+                                        << columns << " output margin " << output_margin
+                                        << " rows " << drawn.first << ".." << drawn.last);
         Bytes bitmap(std::size_t{4} * width * height);
         Bytes plane(std::size_t{1} * width * height);
         for (std::size_t i = 0; i < plane.size(); ++i) {
@@ -628,15 +630,21 @@ TEST(WriteOutputColumns, SamplePlanesGiveTheirBitmapsPicture)
             if (i % 5 < 2)
                 bitmap[i * 4 + sampled.channel] =
                     static_cast<std::uint8_t>(sampled.background_value);
-            plane[i] = bitmap[i * 4 + sampled.channel];
         }
-        const int output_width = columns + 2;
+        for (int r = 0; r < height; ++r)
+            for (int x = 0; x < width; ++x)
+                plane[static_cast<std::size_t>(height - 1 - r) * width + x] =
+                    bitmap[(static_cast<std::size_t>(r) * width + x) * 4 + sampled.channel];
+        // The same rows drawn, counted from the plane's first row.
+        const DrawnRows plane_drawn =
+            drawn.last > height ? drawn : DrawnRows{height - drawn.last, height - drawn.first};
+        const int output_width = columns + output_margin;
         Bytes expected(std::size_t{4} * output_width * height, OUTPUT_SENTINEL);
         write_output_columns_using(unit, bitmap.data(), width, columns, height, color, sampled,
                                    expected.data(), output_width, drawn);
         Bytes output(expected.size(), OUTPUT_SENTINEL);
         write_output_plane_columns_using(unit, plane.data(), width, columns, height, color,
-                                         sampled, output.data(), output_width, drawn);
+                                         sampled, output.data(), output_width, plane_drawn);
         ASSERT_EQ(output, expected);
     }
 }

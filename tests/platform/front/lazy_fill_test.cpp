@@ -184,10 +184,9 @@ TEST_P(LazyFill, SamplePlanesHoldTheirChannelOfTheWholeFill)
             ASSERT_LE(0, first);
             ASSERT_LT(first, last);
             ASSERT_LE(last, HEIGHT);
-            // Planes are bottom-up.
-            for (int y = HEIGHT - last; y < HEIGHT - first; ++y) {
-                const std::uint8_t* row =
-                    plane.bytes + static_cast<std::size_t>(HEIGHT - 1 - y) * WIDTH;
+            // Planes are top-down.
+            for (int y = first; y < last; ++y) {
+                const std::uint8_t* row = plane.bytes + static_cast<std::size_t>(y) * WIDTH;
                 for (int x = 0; x < WIDTH; ++x)
                     ASSERT_EQ(row[x], (whole.pixel(x, y) >> (8 * channel)) & 0xFF)
                         << "x " << x << " y " << y;
