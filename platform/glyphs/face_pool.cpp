@@ -22,11 +22,14 @@ namespace {
 
 // Up to four threads drawing glyphs of one face at the same moment find one
 // idle; a face opens in milliseconds (the tables it reads). An idle CJK face
-// keeps about 2 MiB of tables read from its file (its character map and, for
-// CFF, every subfont's subroutines) and of its sizes' hinting state, a Latin
-// one a tenth of that; beyond the bytes kept, the least recently used go.
+// keeps 2.5 to 2.7 MiB of tables read from its file (its character map and,
+// for CFF, every subfont's subroutines) and of its sizes' hinting state, a
+// Latin one a tenth of that, and a bold CJK face is a file of its own: 24 MiB
+// keep the regular and bold faces of four CJK families with a few Latin ones,
+// where 8 MiB made a thread drawing eight faces in turn open one face every
+// third call. Beyond the bytes kept, the least recently used go.
 constexpr int IDLE_PER_SOURCE = 4;
-constexpr std::size_t IDLE_BYTES_MAX = std::size_t{8} << 20;
+constexpr std::size_t IDLE_BYTES_MAX = std::size_t{24} << 20;
 // Sources whose file the pool holds open, so that a file removed while the
 // process runs keeps drawing when a face of it is opened again.
 constexpr int KEPT_FILES_MAX = 128;
