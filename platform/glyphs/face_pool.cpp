@@ -236,6 +236,7 @@ LentFace* lend_face(FaceSource* source, FT_Error* error)
     const std::size_t asked = freetype_bytes_asked();
     {
         std::lock_guard<std::mutex> guard(pool.library_lock);
+        const LargeBlocksMapped tables_mapped;
         opened = open_face(pool.library, *source, &lent->face, file);
     }
     lent->bytes = freetype_bytes_asked() - asked;
