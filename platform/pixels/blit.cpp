@@ -646,16 +646,45 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::int64_t 
     }
 }
 
+#if GLYPHKILN_X86
+// Rows of 32 bytes or more in 256-bit moves, the last of each row overlapping.
+__attribute__((target("avx2"))) void copy_wide_rows_avx2(std::uint8_t* to, std::int64_t to_step,
+                                                        const std::uint8_t* from,
+                                                        std::int64_t from_step,
+                                                        std::int64_t count, std::int64_t rows)
+{
+    for (std::int64_t r = 0; r < rows; ++r, to += to_step, from += from_step) {
+        for (std::int64_t i = 0; count - i > 32; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(to + count - 32),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 32)));
+    }
+}
+#endif
+
+// rows rows of count bytes, in one call for all of them: a glyph's kept
+// bytes onto plain pixels are most of a small text's drawing.
+void copy_rows(std::uint8_t* to, std::int64_t to_step, const std::uint8_t* from,
+               std::int64_t from_step, std::int64_t count, std::int64_t rows)
+{
+#if GLYPHKILN_X86
+    static const bool wide = plain_stores_wide();
+    if (wide && count >= 32) {
+        copy_wide_rows_avx2(to, to_step, from, from_step, count, rows);
+        return;
+    }
+#endif
+    for (std::int64_t r = 0; r < rows; ++r, to += to_step, from += from_step)
+        copy_short(to, from, count);
+}
+
 // A grey row from the kept blended bytes: pixels on the plain byte take
 // theirs, others are blended.
 void plane_blended_row(const PlaneRow& row, const std::uint8_t* coverage,
-                       const std::uint8_t* blended, std::uint8_t* pixels, std::int64_t count,
-                       bool all_plain)
+                       const std::uint8_t* blended, std::uint8_t* pixels, std::int64_t count)
 {
-    if (all_plain) {
-        copy_short(pixels, blended, count);
-        return;
-    }
     std::int64_t i = 0;
 #if defined(__SSE2__)
     const __m128i plain = _mm_set1_epi8(static_cast<char>(row.plain));
@@ -710,10 +739,14 @@ void blit_plane_box(const BitmapRecord& bitmap, const PixelBox& box, const Plane
     const std::uint8_t* blended = blended_plane_bytes(glyph, row.blend, row.plain_blend, row.channel);
     if (blended) {
         blended += (box.y0 - y) * glyph.width + (box.x0 - x);
+        if (all_plain) {
+            copy_rows(pixels, row_step, blended, glyph.width, count, box.y1 - box.y0);
+            return;
+        }
         const std::uint8_t* source = glyph.buffer + (box.y0 - y) * glyph.pitch + (box.x0 - x);
         for (std::int64_t py = box.y0; py < box.y1;
              ++py, pixels += row_step, source += glyph.pitch, blended += glyph.width)
-            plane_blended_row(row, source, blended, pixels, count, all_plain);
+            plane_blended_row(row, source, blended, pixels, count);
         return;
     }
     for (std::int64_t py = box.y0; py < box.y1; ++py, pixels += row_step) {
