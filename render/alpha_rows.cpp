@@ -252,6 +252,20 @@ VECTOR_FUNCTION("avx2") inline bool block_alphas_avx2(const Avx2Conversion& c, c
     return true;
 }
 
+// Thirty-two pixels from their alphas in groups of four pixels G0..G7 in the
+// order the unpacks, which work within 128-bit halves, put in place:
+// G0 G2 G4 G6 | G1 G3 G5 G7.
+VECTOR_FUNCTION("avx2") inline void store_pixels_avx2(const Avx2Conversion& c, __m256i alpha,
+                                                     __m256i* out)
+{
+    const __m256i upper[2] = {_mm256_unpacklo_epi8(c.red, alpha),  // G0 G2 | G1 G3
+                              _mm256_unpackhi_epi8(c.red, alpha)}; // G4 G6 | G5 G7
+    for (int k = 0; k < 2; ++k) {
+        _mm256_storeu_si256(out + 2 * k, _mm256_unpacklo_epi16(c.green_blue, upper[k]));
+        _mm256_storeu_si256(out + 2 * k + 1, _mm256_unpackhi_epi16(c.green_blue, upper[k]));
+    }
+}
+
 // Thirty-two pixels: as the SSE2 block, the background found from the distances.
 VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
                                                        const std::uint8_t* source,
@@ -267,14 +281,8 @@ VECTOR_FUNCTION("avx2") inline void convert_block_avx2(const Avx2Conversion& c,
         d[k] = _mm256_xor_si256(samples, c.flip);
     }
     __m256i alpha;
-    if (!block_alphas_avx2(c, d, out, &alpha))
-        return;
-    const __m256i upper[2] = {_mm256_unpacklo_epi8(c.red, alpha),
-                              _mm256_unpackhi_epi8(c.red, alpha)};
-    for (int k = 0; k < 2; ++k) {
-        _mm256_storeu_si256(out + 2 * k, _mm256_unpacklo_epi16(c.green_blue, upper[k]));
-        _mm256_storeu_si256(out + 2 * k + 1, _mm256_unpackhi_epi16(c.green_blue, upper[k]));
-    }
+    if (block_alphas_avx2(c, d, out, &alpha))
+        store_pixels_avx2(c, alpha, out);
 }
 
 // Rows narrower than a block go to the 16-pixel blocks.
@@ -296,8 +304,8 @@ VECTOR_FUNCTION("avx2") void convert_row_avx2(const std::uint8_t* source, std::s
     convert_block_avx2(c, source + last * 4, target + last * 4);
 }
 
-// Thirty-two plane samples. The unpacks work within 128-bit halves, so the
-// alphas come out in order and the pixels' halves are put in place at the end.
+// Thirty-two plane samples, whose alphas come out in order: one permutation
+// puts them in the order store_pixels_avx2 takes.
 VECTOR_FUNCTION("avx2") inline void convert_plane_block_avx2(const Avx2Conversion& c,
                                                              const std::uint8_t* source,
                                                              std::uint8_t* target)
@@ -309,19 +317,10 @@ VECTOR_FUNCTION("avx2") inline void convert_plane_block_avx2(const Avx2Conversio
     const __m256i d[2] = {_mm256_xor_si256(_mm256_unpacklo_epi8(samples, zero), c.flip),
                           _mm256_xor_si256(_mm256_unpackhi_epi8(samples, zero), c.flip)};
     __m256i alpha;
-    if (!block_alphas_avx2(c, d, out, &alpha))
-        return;
-    // alpha: 0-15 | 16-31.
-    const __m256i upper_low = _mm256_unpacklo_epi8(c.red, alpha);  // 0-7 | 16-23
-    const __m256i upper_high = _mm256_unpackhi_epi8(c.red, alpha); // 8-15 | 24-31
-    const __m256i p0 = _mm256_unpacklo_epi16(c.green_blue, upper_low);  // 0-3 | 16-19
-    const __m256i p1 = _mm256_unpackhi_epi16(c.green_blue, upper_low);  // 4-7 | 20-23
-    const __m256i p2 = _mm256_unpacklo_epi16(c.green_blue, upper_high); // 8-11 | 24-27
-    const __m256i p3 = _mm256_unpackhi_epi16(c.green_blue, upper_high); // 12-15 | 28-31
-    _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
-    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
-    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
-    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    if (block_alphas_avx2(c, d, out, &alpha))
+        store_pixels_avx2(
+            c, _mm256_permutevar8x32_epi32(alpha, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)),
+            out);
 }
 
 VECTOR_FUNCTION("avx2") void convert_plane_rows_avx2(const PlaneRows& rows,
