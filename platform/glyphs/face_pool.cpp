@@ -20,15 +20,19 @@
 
 namespace {
 
-// Up to four threads drawing glyphs of one face at the same moment find one
-// idle; a face opens in milliseconds (the tables it reads). An idle CJK face
-// keeps 2.5 to 2.7 MiB of tables read from its file (its character map and,
-// for CFF, every subfont's subroutines) and of its sizes' hinting state, a
-// Latin one a tenth of that, and a bold CJK face is a file of its own: 24 MiB
-// keep the regular and bold faces of four CJK families with a few Latin ones,
-// where 8 MiB made a thread drawing eight faces in turn open one face every
-// third call. Beyond the bytes kept, the least recently used go.
-constexpr int IDLE_PER_SOURCE = 4;
+// One idle face a font: a face is lent only for what the process's glyph
+// and index stores lack, for part of one call, so threads seldom want the
+// same font at the same moment; one that does opens a face of its own (half a
+// millisecond for a CJK face) and closes it when done. Four idle faces a font
+// kept the faces of the first threads that drew at once, 2.6 MiB for each
+// CJK one, for the rest of the process. An idle CJK face keeps 2.5 to 2.7 MiB
+// of tables read from its file (its character map and, for CFF, every
+// subfont's subroutines) and of its sizes' hinting state, a Latin one a tenth
+// of that, and a bold CJK face is a file of its own: 24 MiB keep the regular
+// and bold faces of four CJK families with a few Latin ones, where 8 MiB made
+// a thread drawing eight faces in turn open one face every third call. Beyond
+// the bytes kept, the least recently used go.
+constexpr int IDLE_PER_SOURCE = 1;
 constexpr std::size_t IDLE_BYTES_MAX = std::size_t{24} << 20;
 // Sources whose file the pool holds open, so that a file removed while the
 // process runs keeps drawing when a face of it is opened again.
