@@ -344,6 +344,82 @@ VECTOR_FUNCTION("avx2") void convert_plane_rows_avx2(const PlaneRows& rows,
             convert_plane_block_avx2(c, source + last, target + last * 4);
     }
 }
+
+// Sixty-four plane samples in 512-bit registers, as the 256-bit block: the
+// unpacks work within 128-bit quarters, so one permutation puts the alphas'
+// groups of four pixels G0..G15 in the order they take:
+// G0 G4 G8 G12 | G1 G5 G9 G13 | G2 G6 G10 G14 | G3 G7 G11 G15.
+struct Avx512Conversion {
+    __m512i flip, range, magic_high, magic_low, red, green_blue, plain, order;
+};
+
+VECTOR_FUNCTION("avx512bw") inline Avx512Conversion avx512_conversion(
+    const RowConversion& conversion)
+{
+    const Reciprocal& r = conversion.reciprocal;
+    return {_mm512_set1_epi16(static_cast<short>(r.flip)),
+            _mm512_set1_epi16(static_cast<short>(r.range)),
+            _mm512_set1_epi16(static_cast<short>(r.magic >> 16)),
+            _mm512_set1_epi16(static_cast<short>(r.magic & 0xFFFF)),
+            _mm512_set1_epi8(static_cast<char>(conversion.colour >> 16)),
+            _mm512_set1_epi16(static_cast<short>(conversion.colour & 0xFFFF)),
+            _mm512_set1_epi32(static_cast<int>(conversion.colour)),
+            _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)};
+}
+
+VECTOR_FUNCTION("avx512bw") inline void convert_plane_block_avx512bw(
+    const Avx512Conversion& c, const std::uint8_t* source, std::uint8_t* target)
+{
+    auto* out = reinterpret_cast<__m512i*>(target);
+    const __m512i samples = _mm512_loadu_si512(source);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i d[2] = {_mm512_xor_si512(_mm512_unpacklo_epi8(samples, zero), c.flip),
+                          _mm512_xor_si512(_mm512_unpackhi_epi8(samples, zero), c.flip)};
+    const __m512i apart = _mm512_or_si512(d[0], d[1]);
+    if (_mm512_test_epi64_mask(apart, apart) == 0) {
+        for (int k = 0; k < 4; ++k)
+            _mm512_storeu_si512(out + k, c.plain);
+        return;
+    }
+    __m512i alphas[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m512i near = _mm512_min_epi16(d[k], c.range);
+        alphas[k] = _mm512_add_epi16(_mm512_mullo_epi16(near, c.magic_high),
+                                     _mm512_mulhi_epu16(near, c.magic_low));
+    }
+    // The masked form: GCC 12 warns of the plain one's undefined source.
+    const __m512i alpha =
+        _mm512_maskz_permutexvar_epi32(0xFFFF, c.order, _mm512_packus_epi16(alphas[0], alphas[1]));
+    const __m512i upper[2] = {_mm512_unpacklo_epi8(c.red, alpha),
+                              _mm512_unpackhi_epi8(c.red, alpha)};
+    for (int k = 0; k < 2; ++k) {
+        _mm512_storeu_si512(out + 2 * k, _mm512_unpacklo_epi16(c.green_blue, upper[k]));
+        _mm512_storeu_si512(out + 2 * k + 1, _mm512_unpackhi_epi16(c.green_blue, upper[k]));
+    }
+}
+
+// Rows narrower than a block go to the 32-pixel blocks.
+VECTOR_FUNCTION("avx512bw") void convert_plane_rows_avx512bw(const PlaneRows& rows,
+                                                         const RowConversion& conversion)
+{
+    const std::size_t columns = rows.columns;
+    if (columns < 64) {
+        convert_plane_rows_avx2(rows, conversion);
+        return;
+    }
+    const Avx512Conversion c = avx512_conversion(conversion);
+    const std::size_t last = columns - 64;
+    const std::uint8_t* source = rows.source;
+    std::uint8_t* target = rows.target;
+    for (std::size_t r = 0; r < rows.rows;
+         ++r, source += rows.source_step, target += rows.target_step) {
+        std::size_t x = 0;
+        for (; x + 64 <= columns; x += 64)
+            convert_plane_block_avx512bw(c, source + x, target + x * 4);
+        if (x != columns)
+            convert_plane_block_avx512bw(c, source + last, target + last * 4);
+    }
+}
 #endif
 
 } // namespace
@@ -351,7 +427,7 @@ VECTOR_FUNCTION("avx2") void convert_plane_rows_avx2(const PlaneRows& rows,
 RowConverter row_converter(VectorUnit unit)
 {
 #if GLYPHKILN_X86
-    if (unit == VectorUnit::avx2)
+    if (unit == VectorUnit::avx2 || unit == VectorUnit::avx512bw)
         return convert_row_avx2;
     if (unit == VectorUnit::sse2)
         return convert_row_sse2;
@@ -363,6 +439,8 @@ RowConverter row_converter(VectorUnit unit)
 PlaneRowsConverter plane_rows_converter(VectorUnit unit)
 {
 #if GLYPHKILN_X86
+    if (unit == VectorUnit::avx512bw)
+        return convert_plane_rows_avx512bw;
     if (unit == VectorUnit::avx2)
         return convert_plane_rows_avx2;
     if (unit == VectorUnit::sse2)

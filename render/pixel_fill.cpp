@@ -70,7 +70,7 @@ VECTOR_FUNCTION("avx2") void fill_avx2(std::uint32_t* pixels, std::size_t count,
 PixelFill pixel_fill(VectorUnit unit)
 {
 #if GLYPHKILN_X86
-    if (unit == VectorUnit::avx2)
+    if (unit == VectorUnit::avx2 || unit == VectorUnit::avx512bw)
         return fill_avx2;
     if (unit == VectorUnit::sse2)
         return fill_sse2;

@@ -21,7 +21,10 @@ VectorUnit detect_vector_unit()
         return VectorUnit::sse2;
     if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_AVX2))
         return VectorUnit::sse2;
-    return VectorUnit::avx2;
+    // 512-bit registers and mask registers, saved as well.
+    if (!(b & bit_AVX512F) || !(b & bit_AVX512BW) || (saved_low & 0xE6) != 0xE6)
+        return VectorUnit::avx2;
+    return VectorUnit::avx512bw;
 #else
     return VectorUnit::scalar;
 #endif

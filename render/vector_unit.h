@@ -1,7 +1,9 @@
 // Which vector instructions the pixel passes may use on this CPU.
 #pragma once
 
-enum class VectorUnit { scalar, sse2, avx2 };
+// Each includes the ones before it. Only the sample plane's conversion has
+// an avx512bw pass; the others take their avx2 one there.
+enum class VectorUnit { scalar, sse2, avx2, avx512bw };
 
 // The vector units exist on x86 only; elsewhere every pass runs scalar.
 #if defined(__i386__) || defined(__x86_64__)

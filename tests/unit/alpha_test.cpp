@@ -24,7 +24,8 @@ Bytes bytes_of(std::uint32_t value)
 std::vector<VectorUnit> available_units()
 {
     std::vector<VectorUnit> units;
-    for (VectorUnit unit : {VectorUnit::scalar, VectorUnit::sse2, VectorUnit::avx2})
+    for (VectorUnit unit :
+         {VectorUnit::scalar, VectorUnit::sse2, VectorUnit::avx2, VectorUnit::avx512bw})
         if (vector_unit_available(unit))
             units.push_back(unit);
     return units;
@@ -32,7 +33,10 @@ std::vector<VectorUnit> available_units()
 
 const char* unit_name(VectorUnit unit)
 {
-    return unit == VectorUnit::avx2 ? "avx2" : unit == VectorUnit::sse2 ? "sse2" : "scalar";
+    return unit == VectorUnit::avx512bw ? "avx512bw"
+           : unit == VectorUnit::avx2   ? "avx2"
+           : unit == VectorUnit::sse2   ? "sse2"
+                                        : "scalar";
 }
 
 constexpr int BLUE = 0;
@@ -554,11 +558,9 @@ TEST(WriteOutputColumns, RowsOutsideTheDrawnOnesAreBackground)
     const DrawnRows cases[] = {{0, height}, {3, 6}, {0, 1}, {8, 9}, {4, 4}, {0, 0}, {-2, 20}};
     for (std::uint32_t color : {0x336699u, 0x000000u, 0xFFFFFFu})
     for (bool table : {false, true})
-    for (VectorUnit unit : {VectorUnit::scalar, VectorUnit::sse2, VectorUnit::avx2})
+    for (VectorUnit unit : available_units())
     for (int columns : {width, 37, 5})
     for (const DrawnRows& drawn : cases) {
-        if (!vector_unit_available(unit))
-            continue;
         const Background background = contrast_background(color);
         const SampledChannel sampled =
             table ? SampledChannel{GREEN, 40, 200} : choose_sampled_channel(color, background);
@@ -609,7 +611,7 @@ TEST(WriteOutputColumns, SamplePlanesGiveTheirBitmapsPicture)
     for (std::uint32_t color : {0x336699u, 0x000000u, 0xFFFFFFu, 0x00FF00u, 0xC03020u})
     for (bool table : {false, true})
     for (VectorUnit unit : available_units())
-    for (int width : {1, 7, 15, 16, 17, 31, 32, 33, 47, 64, 70})
+    for (int width : {1, 7, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 70, 127, 129})
     for (int columns : {width, (width + 1) / 2})
     for (int output_margin : {0, 2})
     for (const DrawnRows& drawn : cases) {
@@ -663,8 +665,11 @@ TEST_P(VectorUnits, TestedWhereTheCpuRunsThem)
     const VectorUnit unit = GetParam();
 #if GLYPHKILN_X86
     __builtin_cpu_init();
-    const bool cpu_has = unit == VectorUnit::avx2 ? __builtin_cpu_supports("avx2")
-                                                  : __builtin_cpu_supports("sse2");
+    const bool cpu_has =
+        unit == VectorUnit::avx512bw
+            ? __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        : unit == VectorUnit::avx2 ? __builtin_cpu_supports("avx2")
+                                   : __builtin_cpu_supports("sse2");
 #else
     const bool cpu_has = false;
 #endif
@@ -673,7 +678,9 @@ TEST_P(VectorUnits, TestedWhereTheCpuRunsThem)
         GTEST_SKIP() << "this CPU has no " << unit_name(unit) << ": its paths are not tested";
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, VectorUnits, testing::Values(VectorUnit::sse2, VectorUnit::avx2),
+INSTANTIATE_TEST_SUITE_P(Units, VectorUnits,
+                         testing::Values(VectorUnit::sse2, VectorUnit::avx2,
+                                         VectorUnit::avx512bw),
                          [](const testing::TestParamInfo<VectorUnit>& info) {
                              return std::string(unit_name(info.param));
                          });
