@@ -1,5 +1,10 @@
 # Native build: Debian's Lua 5.1 headers, the stand-in platform layer.
 
+# Calls into shared libraries (libc, FreeType, the TLS resolver for every
+# thread's state) through the GOT, without a PLT stub each: a drawing of one
+# character makes about a hundred.
+add_compile_options(-fno-plt)
+
 find_path(LUA_INCLUDE_DIR lua.h PATH_SUFFIXES lua5.1 REQUIRED)
 add_library(glyphkiln_lua_headers INTERFACE)
 target_include_directories(glyphkiln_lua_headers INTERFACE ${LUA_INCLUDE_DIR})
