@@ -54,6 +54,28 @@ void convert_plane_rows_scalar(const PlaneRows& rows, const RowConversion& conve
 }
 
 #if GLYPHKILN_X86
+// A plane's rows in blocks of BLOCK pixels, a row's last pixels as the block
+// that ends with the row. Inlined into each vector unit's function, whose
+// instruction set its blocks then share.
+template <std::size_t BLOCK, typename Conversion,
+          void (*convert_block)(const Conversion&, const std::uint8_t*, std::uint8_t*)>
+__attribute__((always_inline)) inline void convert_plane_blocks(const PlaneRows& rows,
+                                                                const Conversion& c)
+{
+    const std::size_t columns = rows.columns;
+    const std::size_t last = columns - BLOCK;
+    const std::uint8_t* source = rows.source;
+    std::uint8_t* target = rows.target;
+    for (std::size_t r = 0; r < rows.rows;
+         ++r, source += rows.source_step, target += rows.target_step) {
+        std::size_t x = 0;
+        for (; x + BLOCK <= columns; x += BLOCK)
+            convert_block(c, source + x, target + x * 4);
+        if (x != columns)
+            convert_block(c, source + last, target + last * 4);
+    }
+}
+
 // In 16-bit lanes, samples 0..255 make the signed pack and minimum exact; once
 // d is at most r the quotient is at most 256, which the unsigned byte pack
 // clamps to 255. The product's high half is split so that it fits the lanes:
@@ -186,17 +208,7 @@ VECTOR_FUNCTION("sse2") void convert_plane_rows_sse2(const PlaneRows& rows,
         return;
     }
     const Sse2Conversion c = sse2_conversion(conversion);
-    const std::size_t last = columns - 16;
-    const std::uint8_t* source = rows.source;
-    std::uint8_t* target = rows.target;
-    for (std::size_t r = 0; r < rows.rows;
-         ++r, source += rows.source_step, target += rows.target_step) {
-        std::size_t x = 0;
-        for (; x + 16 <= columns; x += 16)
-            convert_plane_block_sse2(c, source + x, target + x * 4);
-        if (x != columns)
-            convert_plane_block_sse2(c, source + last, target + last * 4);
-    }
+    convert_plane_blocks<16, Sse2Conversion, convert_plane_block_sse2>(rows, c);
 }
 
 // The same in 256-bit registers. Byte shuffles take the sampled byte of each
@@ -332,17 +344,7 @@ VECTOR_FUNCTION("avx2") void convert_plane_rows_avx2(const PlaneRows& rows,
         return;
     }
     const Avx2Conversion c = avx2_conversion(conversion);
-    const std::size_t last = columns - 32;
-    const std::uint8_t* source = rows.source;
-    std::uint8_t* target = rows.target;
-    for (std::size_t r = 0; r < rows.rows;
-         ++r, source += rows.source_step, target += rows.target_step) {
-        std::size_t x = 0;
-        for (; x + 32 <= columns; x += 32)
-            convert_plane_block_avx2(c, source + x, target + x * 4);
-        if (x != columns)
-            convert_plane_block_avx2(c, source + last, target + last * 4);
-    }
+    convert_plane_blocks<32, Avx2Conversion, convert_plane_block_avx2>(rows, c);
 }
 
 // Sixty-four plane samples in 512-bit registers, as the 256-bit block: the
@@ -408,17 +410,7 @@ VECTOR_FUNCTION("avx512bw") void convert_plane_rows_avx512bw(const PlaneRows& ro
         return;
     }
     const Avx512Conversion c = avx512_conversion(conversion);
-    const std::size_t last = columns - 64;
-    const std::uint8_t* source = rows.source;
-    std::uint8_t* target = rows.target;
-    for (std::size_t r = 0; r < rows.rows;
-         ++r, source += rows.source_step, target += rows.target_step) {
-        std::size_t x = 0;
-        for (; x + 64 <= columns; x += 64)
-            convert_plane_block_avx512bw(c, source + x, target + x * 4);
-        if (x != columns)
-            convert_plane_block_avx512bw(c, source + last, target + last * 4);
-    }
+    convert_plane_blocks<64, Avx512Conversion, convert_plane_block_avx512bw>(rows, c);
 }
 #endif
 
