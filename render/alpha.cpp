@@ -158,8 +158,7 @@ void write_by_reciprocal(VectorUnit unit, const std::uint8_t* bitmap, const RowS
     // A sample of the background converts to the colour at alpha 0.
     write_background_rows(fill, span, 0, held.r0, colour, output);
     if (span.plane) {
-        PlaneRows rows{bitmap + held.r0 * span.source_row_bytes,
-                       static_cast<std::ptrdiff_t>(span.source_row_bytes),
+        PlaneRows rows{bitmap + held.r0 * span.source_row_bytes, span.source_row_bytes,
                        output + held.r0 * span.target_row_bytes, span.target_row_bytes,
                        held.r1 - held.r0, span.columns};
         // Rows that follow each other in both are one long row: no block at

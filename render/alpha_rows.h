@@ -32,12 +32,12 @@ using RowConverter = void (*)(const std::uint8_t* source, std::size_t columns,
 RowConverter row_converter(VectorUnit unit);
 
 // Rows of a sample plane, which holds the sampled byte alone, one per pixel
-// (conversion.channel is not used): from source, source_step bytes from one
-// row to the next (below 0 for a bottom-up one), into target, target_step
-// bytes a row. All rows at once, so that the constants are set up once.
+// (conversion.channel is not used), top-down: from source, source_step bytes
+// from one row to the next, into target, target_step bytes a row. All rows at
+// once, so that the constants are set up once.
 struct PlaneRows {
     const std::uint8_t* source;
-    std::ptrdiff_t source_step;
+    std::size_t source_step;
     std::uint8_t* target;
     std::size_t target_step;
     std::size_t rows;
